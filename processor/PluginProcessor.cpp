@@ -1,0 +1,636 @@
+#include "PluginProcessor.h"
+
+#include "SettingsFiles.h"
+
+#include <cmath>
+
+namespace
+{
+// A dB parameter as a linear factor; −100 dB and below is silence.
+float dbToGain (float dB) noexcept
+{
+    return dB <= -100.0f ? 0.0f : std::pow (10.0f, dB * 0.05f);
+}
+
+// Choices and whole-number floats: nearest whole number, halves away from zero.
+int toIndex (float value) noexcept
+{
+    return static_cast<int> (std::lround (value));
+}
+
+float toPercent (float value) noexcept
+{
+    return juce::jlimit (0.0f, 100.0f, value);
+}
+
+bool isOn (const std::atomic<float>* value) noexcept       { return value->load() > 0.5f; }
+// Module switches test the other way round, and some count exactly 0.5 as on.
+bool isNotOff (const std::atomic<float>* value) noexcept   { return ! (value->load() < 0.5f); }
+
+void routeInput (juce::AudioBuffer<float>& buffer, int numSamples, int source) noexcept
+{
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+
+    switch (source)
+    {
+        case InputSource::left:  juce::FloatVectorOperations::copy (right, left, numSamples); break;
+        case InputSource::right: juce::FloatVectorOperations::copy (left, right, numSamples); break;
+        case InputSource::both:
+            for (int i = 0; i < numSamples; ++i)
+                left[i] = right[i] = 0.5f * (left[i] + right[i]);
+            break;
+        case InputSource::none:
+            juce::FloatVectorOperations::clear (left, numSamples);
+            juce::FloatVectorOperations::clear (right, numSamples);
+            break;
+        default: break;
+    }
+}
+} // namespace
+
+float getPeakLevelDb (const juce::AudioBuffer<float>& buffer)
+{
+    if (buffer.getNumChannels() == 0 || buffer.hasBeenCleared())
+        return -100.0f;
+
+    float peak = 0.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        peak = juce::jmax (peak, buffer.getMagnitude (ch, 0, buffer.getNumSamples()));
+
+    return peak > 0.0f ? juce::jmax (20.0f * std::log10 (peak), -100.0f) : -100.0f;
+}
+
+//==============================================================================
+VelmorAudioProcessor::ChainParameters::ChainParameters (juce::AudioProcessorValueTreeState& tree)
+{
+    using namespace ParamIDs;
+    auto get = [&tree] (const juce::String& id)
+    {
+        auto* value = tree.getRawParameterValue (id);
+        jassert (value != nullptr);
+        return value;
+    };
+
+    controlGateAmount = get (ParamIDs::controlGateAmount);
+    controlGateMode = get (ParamIDs::controlGateMode);
+    controlCompressorMacro = get (ParamIDs::controlCompressorMacro);
+    controlColorAmount = get (ParamIDs::controlColorAmount);
+    controlCompressorCurve = get (ParamIDs::controlCompressorCurve);
+    controlDeesserAmount = get (ParamIDs::controlDeesserAmount);
+    controlDeesserFreq = get (ParamIDs::controlDeesserFreq);
+    controlDeesserListen = get (ParamIDs::controlDeesserListen);
+    controlGainDb = get (ParamIDs::controlGainDb);
+    controlActive = get (ParamIDs::controlActive);
+
+    inputGainDb = get (globalInputGainDb);
+    outputGainDb = get (globalOutputGainDb);
+    voiceMute = get (globalVoiceMute);
+
+    characterLowGain = get (ParamIDs::characterLowGain);
+    characterMidGain = get (ParamIDs::characterMidGain);
+    characterHighGain = get (ParamIDs::characterHighGain);
+    characterLowCut = get (ParamIDs::characterLowCut);
+    characterHighCut = get (ParamIDs::characterHighCut);
+    characterGainDb = get (ParamIDs::characterGainDb);
+    characterActive = get (ParamIDs::characterActive);
+    characterEqCurve = get (ParamIDs::characterEqCurve);
+
+    airMid = get (ParamIDs::airMid);
+    airHigh = get (ParamIDs::airHigh);
+    airActive = get (ParamIDs::airActive);
+    airGainDb = get (ParamIDs::airGainDb);
+
+    atmosphereReverbAmount = get (ParamIDs::atmosphereReverbAmount);
+    atmosphereReverbDecay = get (ParamIDs::atmosphereReverbDecay);
+    atmosphereReverbCurve = get (ParamIDs::atmosphereReverbCurve);
+    atmosphereReverbOn = get (ParamIDs::atmosphereReverbOn);
+    atmosphereGainDb = get (ParamIDs::atmosphereGainDb);
+    atmosphereActive = get (ParamIDs::atmosphereActive);
+    atmosphereLowCut = get (ParamIDs::atmosphereLowCut);
+    atmosphereHighCut = get (ParamIDs::atmosphereHighCut);
+    atmosphereReverbDucking = get (ParamIDs::atmosphereReverbDucking);
+    atmosphereBpm = get (ParamIDs::atmosphereBpm);
+    atmosphereDelayAmount = get (ParamIDs::atmosphereDelayAmount);
+    atmosphereDelayRate = get (ParamIDs::atmosphereDelayRate);
+    atmosphereDelayStereo = get (ParamIDs::atmosphereDelayStereo);
+    atmosphereDelayOn = get (ParamIDs::atmosphereDelayOn);
+    atmosphereDelayDucking = get (ParamIDs::atmosphereDelayDucking);
+
+    powerAmount = get (ParamIDs::powerAmount);
+    powerPostAtmosphere = get (ParamIDs::powerPostAtmosphere);
+    powerGainDb = get (ParamIDs::powerGainDb);
+    powerActive = get (ParamIDs::powerActive);
+    powerPresetType = get (ParamIDs::powerPresetType);
+    powerIntensity = get (ParamIDs::powerIntensity);
+
+    motionAmount = get (ParamIDs::motionAmount);
+    motionIntensity = get (ParamIDs::motionIntensity);
+    motionBusMix = get (ParamIDs::motionBusMix);
+    motionGainDb = get (ParamIDs::motionGainDb);
+    motionActive = get (ParamIDs::motionActive);
+    motionPresetType = get (ParamIDs::motionPresetType);
+
+    stageMegaphoneOn = get (ParamIDs::stageMegaphoneOn);
+    stageMegaphoneAmount = get (ParamIDs::stageMegaphoneAmount);
+    stageTelephoneOn = get (ParamIDs::stageTelephoneOn);
+    stageTelephoneAmount = get (ParamIDs::stageTelephoneAmount);
+    stageSuperReverbOn = get (ParamIDs::stageSuperReverbOn);
+    stageSuperReverbAmount = get (ParamIDs::stageSuperReverbAmount);
+    stageSpookyOn = get (ParamIDs::stageSpookyOn);
+    stageSpookyAmount = get (ParamIDs::stageSpookyAmount);
+    stageMaleToFemaleOn = get (ParamIDs::stageMaleToFemaleOn);
+    stageMaleToFemaleAmount = get (ParamIDs::stageMaleToFemaleAmount);
+    stageFemaleToMaleOn = get (ParamIDs::stageFemaleToMaleOn);
+    stageFemaleToMaleAmount = get (ParamIDs::stageFemaleToMaleAmount);
+
+    instrumentOn = get (ParamIDs::instrumentOn);
+    instrumentReverbMix = get (ParamIDs::instrumentReverbMix);
+    instrumentVolume = get (ParamIDs::instrumentVolume);
+    instrumentPreampGain = get (ParamIDs::instrumentPreampGain);
+    instrumentPreampBass = get (ParamIDs::instrumentPreampBass);
+    instrumentPreampMid = get (ParamIDs::instrumentPreampMid);
+    instrumentPreampTreble = get (ParamIDs::instrumentPreampTreble);
+    instrumentPreampLevel = get (ParamIDs::instrumentPreampLevel);
+    instrumentEqCategory = get (ParamIDs::instrumentEqCategory);
+    instrumentEqActive = get (ParamIDs::instrumentEqActive);
+    instrumentPreampActive = get (ParamIDs::instrumentPreampActive);
+    for (int band = 0; band < numInstrumentEqBands; ++band)
+        instrumentEqBandGain[band] = get (ParamIDs::instrumentEqBandGain (band));
+    instrumentReverbAlgorithm = get (ParamIDs::instrumentReverbAlgorithm);
+    instrumentReverbDecay = get (ParamIDs::instrumentReverbDecay);
+    instrumentReverbParam1 = get (ParamIDs::instrumentReverbParam1);
+    instrumentReverbParam2 = get (ParamIDs::instrumentReverbParam2);
+    instrumentReverbParam3 = get (ParamIDs::instrumentReverbParam3);
+
+    pitcherKey = get (ParamIDs::pitcherKey);
+    pitcherScale = get (ParamIDs::pitcherScale);
+    pitcherRetuneSpeed = get (ParamIDs::pitcherRetuneSpeed);
+    pitcherActive = get (ParamIDs::pitcherActive);
+    pitcherCorrectionAmount = get (ParamIDs::pitcherCorrectionAmount);
+}
+
+//==============================================================================
+VelmorAudioProcessor::VelmorAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "PARAMETERS", createParameterLayout()),
+      oversampling (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false),
+      params (apvts)
+{
+    midiLearn.setSoundboard (&soundboard);
+    hotkeys.setSoundboard (&soundboard);
+    hotkeys.setParameterTree (&apvts);
+    macroEngine.attachToState (apvts);
+
+    // A bound note or key holds a macro switch in hold mode instead of toggling it.
+    midiLearn.setHoldPredicate ([this] (const juce::String& id) { return macroEngine.isHoldMacroParam (id); });
+    hotkeys.setHoldPredicate ([this] (const juce::String& id) { return macroEngine.isHoldMacroParam (id); });
+
+    inputSource = readInputSourceSetting();
+    instrumentSource = readInstrumentSourceSetting();
+    qualityMode = readQualityModeSetting();
+    globalHotkeysEnabled = readGlobalHotkeysSetting();
+    hotkeys.setGlobalHookEnabled (globalHotkeysEnabled);
+}
+
+VelmorAudioProcessor::~VelmorAudioProcessor() = default;
+
+//==============================================================================
+void VelmorAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const int blockSize = juce::jmax (1, samplesPerBlock);
+    const double controlRate = 2.0 * sampleRate; // the Control units run inside the 2x oversampler
+
+    gateExpander.prepare (controlRate);
+    compressor.prepare (controlRate);
+    deEsser.prepare (controlRate);
+    characterEq.prepare (sampleRate);
+    outputLimiter.prepare (sampleRate);
+    denoiser.prepare (sampleRate);
+    oversampling.initProcessing (static_cast<size_t> (blockSize));
+    oversampling.reset();
+    linearPhaseEq.setSource (characterEq);
+    linearPhaseEq.prepare (sampleRate, blockSize);
+
+    controlBypassDelay.prepare (static_cast<int> (oversampling.getLatencyInSamples()) + AiDenoiser::frameSize);
+    characterBypassDelay.prepare (linearPhaseEq.getLatencySamples());
+
+    denoiserInUse = isOn (params.controlGateMode) && denoiser.isReady();
+    setLatencySamples (computeLatencySamples());
+
+    atmosphereReverb.prepare (sampleRate);
+    reverbSendCuts.prepare (sampleRate);
+    delaySendCuts.prepare (sampleRate);
+    reverbDucker.prepare (sampleRate);
+    echoDelay.prepare (sampleRate);
+    delayDucker.prepare (sampleRate);
+    air.prepare (sampleRate);
+    powerDrive.prepare (sampleRate);
+    powerDrive.setTelephone();
+    powerWidener.prepare (sampleRate);
+    twinVoice.prepare (sampleRate);
+    twinVoice.setTwinVoice();
+    wildMotion.prepare (sampleRate);
+    wildMotion.setWildMotion();
+    shimmerChorus.prepare (sampleRate);
+    sweep.prepare (sampleRate);
+    megaphone.prepare (sampleRate);
+    megaphone.setMegaphone();
+    telephone.prepare (sampleRate);
+    telephone.setTelephone();
+    superReverb.prepare (sampleRate);
+    spookyShifter.prepare (sampleRate);
+    spookyReverb.prepare (sampleRate);
+    spookyReverb.setRoomSize (1.0f);
+    spookyReverb.setDamping (0.5f);
+    spookyReverb.setWidth (1.0f);
+    maleToFemale.prepare (sampleRate);
+    femaleToMale.prepare (sampleRate);
+    pitchCorrector.prepare (sampleRate);
+
+    // Keep memory that is already large enough: a second preparation must not reallocate.
+    const int outputChannels = juce::jmax (2, getTotalNumOutputChannels());
+    for (auto* buffer : { &spookySendBuffer, &spookyReverbBuffer, &motionDryBuffer })
+        buffer->setSize (outputChannels, blockSize, false, false, true);
+
+    superReverb.setRoomSize (1.0f);
+    superReverb.setDamping (0.5f);
+    superReverb.setWidth (1.0f);
+
+    for (auto* buffer : { &superReverbBuffer, &delaySendBuffer, &reverbSendBuffer })
+        buffer->setSize (outputChannels, blockSize, false, false, true);
+    instrumentInputBuffer.setSize (2, blockSize, false, false, true);
+
+    instrumentChannel.prepare (sampleRate, blockSize);
+    instrumentChannel.reset();
+    soundboard.prepareToPlay (blockSize, sampleRate);
+
+    preparedBlockSize = blockSize;
+}
+
+void VelmorAudioProcessor::releaseResources()
+{
+    soundboard.releaseResources();
+    linearPhaseEq.reset();
+}
+
+//==============================================================================
+int VelmorAudioProcessor::controlLatencySamples() const
+{
+    return static_cast<int> (oversampling.getLatencyInSamples()) + (denoiserInUse ? AiDenoiser::frameSize : 0);
+}
+
+int VelmorAudioProcessor::computeLatencySamples() const
+{
+    int latency = static_cast<int> (oversampling.getLatencyInSamples());
+
+    if (isOn (params.controlGateMode) && denoiser.isReady())
+        latency += AiDenoiser::frameSize;
+
+    if (qualityMode.load() == 1)
+        latency += linearPhaseEq.getLatencySamples();
+
+    return latency;
+}
+
+bool VelmorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+//==============================================================================
+void VelmorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = apvts.copyState();
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VelmorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data != nullptr && sizeInBytes > 0)
+    {
+        if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        {
+            if (xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+            {
+                // A value that is not a finite number would reach the audio path as NaN: such a
+                // parameter takes its default instead.
+                for (auto* child : xml->getChildIterator())
+                    if (child->hasAttribute ("value") && ! std::isfinite (child->getDoubleAttribute ("value")))
+                        child->removeAttribute ("value");
+
+                apvts.replaceState (juce::ValueTree::fromXml (*xml));
+            }
+        }
+    }
+
+    stateInitialised = true;
+}
+
+//==============================================================================
+void VelmorAudioProcessor::setQualityMode (int newMode)
+{
+    if (newMode == qualityMode.load())
+        return;
+
+    qualityMode = newMode;
+    writeStoreFile (getQualityModeSettingsFile(), juce::String (newMode));
+    setLatencySamples (computeLatencySamples());
+    linearPhaseEq.requestRebuild();
+}
+
+void VelmorAudioProcessor::setGlobalHotkeysEnabled (bool shouldBeEnabled)
+{
+    if (shouldBeEnabled == globalHotkeysEnabled)
+        return;
+
+    globalHotkeysEnabled = shouldBeEnabled;
+    hotkeys.setGlobalHookEnabled (shouldBeEnabled);
+    writeStoreFile (getGlobalHotkeysSettingsFile(), shouldBeEnabled ? "1" : "0");
+}
+
+void VelmorAudioProcessor::setInputSource (int source)
+{
+    // Memory and file agree: what the reader would make of the value is what is kept.
+    source = sanitiseIntSetting (source, InputSource::maxValue);
+    inputSource = source;
+    writeStoreFile (getInputSourceSettingsFile(), juce::String (source));
+}
+
+void VelmorAudioProcessor::setInstrumentSource (int source)
+{
+    source = sanitiseIntSetting (source, InputSource::maxValue);
+    instrumentSource = source;
+    writeStoreFile (getInstrumentSourceSettingsFile(), juce::String (source));
+}
+
+//==============================================================================
+void VelmorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    midiLearn.processMidi (midiMessages, apvts);
+    midiMessages.clear();
+
+    // The chain is stereo; an unprepared processor passes audio through.
+    if (preparedBlockSize <= 0 || buffer.getNumChannels() < 2)
+        return;
+
+    float inputPeak = -100.0f, outputPeak = -100.0f;
+    const int totalSamples = buffer.getNumSamples();
+
+    if (totalSamples <= preparedBlockSize)
+    {
+        processSlice (buffer, inputPeak, outputPeak);
+    }
+    else
+    {
+        // Longer than announced: work in slices of the prepared size, so no work buffer overruns.
+        auto* const* channels = buffer.getArrayOfWritePointers();
+        for (int start = 0; start < totalSamples; start += preparedBlockSize)
+        {
+            juce::AudioBuffer<float> slice (channels, buffer.getNumChannels(), start,
+                                            juce::jmin (preparedBlockSize, totalSamples - start));
+            processSlice (slice, inputPeak, outputPeak);
+        }
+    }
+
+    inputLevelDb.store (inputPeak);
+    outputLevelDb.store (outputPeak);
+}
+
+void VelmorAudioProcessor::processSlice (juce::AudioBuffer<float>& block, float& inputPeak, float& outputPeak)
+{
+    const int numSamples = block.getNumSamples();
+    const bool standalone = wrapperType == wrapperType_Standalone;
+
+    if (standalone)
+    {
+        // The raw inputs feed the instrument channel; the voice is routed in place.
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            if (block.hasBeenCleared())
+                instrumentInputBuffer.clear (ch, 0, numSamples);
+            else
+                instrumentInputBuffer.copyFrom (ch, 0, block, ch, 0, numSamples);
+        }
+
+        routeInput (block, numSamples, inputSource.load());
+        routeInput (instrumentInputBuffer, numSamples, instrumentSource.load());
+    }
+
+    block.applyGain (dbToGain (params.inputGainDb->load()));
+    inputPeak = juce::jmax (inputPeak, getPeakLevelDb (block));
+
+    processControlStage (block);
+    processZirlaStage (block);
+    processCharacterStage (block);
+
+    // Read once: exactly one Power pass runs per block, before or after Atmosphere.
+    const bool powerAfterAtmosphere = isOn (params.powerPostAtmosphere);
+    if (! powerAfterAtmosphere)
+        processPowerStage (block);
+
+    processAirStage (block);
+    processStageEffects (block);
+    processMotionStage (block);
+    processAtmosphereStage (block);
+
+    if (powerAfterAtmosphere)
+        processPowerStage (block);
+
+    processStageReverbReturns (block);
+
+    if (standalone)
+        processInstrumentChannel (block);
+
+    block.applyGain (dbToGain (params.outputGainDb->load()));
+
+    // The mute silences the voice, its effects and the instrument, but not the pads that follow.
+    if (isNotOff (params.voiceMute) && ! block.hasBeenCleared())
+        block.clear();
+
+    soundboard.renderNextBlock (block);
+    outputLimiter.process (block);
+    outputPeak = juce::jmax (outputPeak, getPeakLevelDb (block));
+}
+
+//==============================================================================
+void VelmorAudioProcessor::updateDenoiserLatency()
+{
+    const bool inUse = isOn (params.controlGateMode) && denoiser.isReady();
+
+    if (inUse == denoiserInUse)
+        return;
+
+    denoiserInUse = inUse;
+    setLatencySamples (computeLatencySamples()); // notifies the host only when the value changed
+}
+
+void VelmorAudioProcessor::processControlStage (juce::AudioBuffer<float>& block)
+{
+    const bool moduleOn = ! (params.controlActive->load() < 0.5f);
+    const bool aiMode = isOn (params.controlGateMode);
+
+    updateDenoiserLatency();
+
+    gateExpander.setAmount (params.controlGateAmount->load());
+    denoiser.setStrength (params.controlGateAmount->load());
+    compressor.setCurve (juce::jlimit (0, 6, toIndex (params.controlCompressorCurve->load())));
+    compressor.setMacroAmount (params.controlCompressorMacro->load());
+    compressor.setColor (params.controlColorAmount->load());
+    deEsser.setAmount (params.controlDeesserAmount->load());
+    deEsser.setFrequency (params.controlDeesserFreq->load());
+    deEsser.setListen (isOn (params.controlDeesserListen));
+
+    const int numSamples = block.getNumSamples();
+
+    if (! moduleOn)
+    {
+        // Skipped, but still as late as the reported latency says.
+        controlBypassDelay.process (block, numSamples, controlLatencySamples());
+        return;
+    }
+
+    controlBypassDelay.write (block, numSamples);
+
+    if (aiMode)
+        denoiser.process (block);
+
+    juce::dsp::AudioBlock<float> audio (block);
+    auto oversampled = oversampling.processSamplesUp (audio);
+    auto* left = oversampled.getChannelPointer (0);
+    auto* right = oversampled.getChannelPointer (1);
+    const auto oversampledLength = static_cast<int> (oversampled.getNumSamples());
+
+    for (int i = 0; i < oversampledLength; ++i)
+    {
+        if (! aiMode)
+            gateExpander.process (left[i], right[i]);
+        compressor.process (left[i], right[i]);
+    }
+
+    float* const oversampledChannels[2] = { left, right };
+    juce::AudioBuffer<float> oversampledView (oversampledChannels, 2, oversampledLength);
+    deEsser.process (oversampledView);
+
+    oversampling.processSamplesDown (audio);
+    block.applyGain (dbToGain (params.controlGainDb->load()));
+}
+
+void VelmorAudioProcessor::processZirlaStage (juce::AudioBuffer<float>& block)
+{
+    const bool enabled = isNotOff (params.pitcherActive);
+
+    pitchCorrector.setEnabled (enabled);
+    pitchCorrector.setKey (juce::jlimit (0, 11, toIndex (params.pitcherKey->load())));
+    pitchCorrector.setScale (toIndex (params.pitcherScale->load()));
+    pitchCorrector.setRetuneSpeed (toPercent (params.pitcherRetuneSpeed->load()));
+    pitchCorrector.setCorrectionAmount (toPercent (params.pitcherCorrectionAmount->load()));
+
+    if (enabled && block.getNumSamples() > 0)
+        pitchCorrector.process (block);
+}
+
+void VelmorAudioProcessor::processCharacterStage (juce::AudioBuffer<float>& block)
+{
+    // Every setter runs (no short-circuit): each rebuilds only its own filter, and only on a change.
+    bool changed = characterEq.setVoicing (toIndex (params.characterEqCurve->load()));
+    changed |= characterEq.setLowGain (params.characterLowGain->load());
+    changed |= characterEq.setMidGain (params.characterMidGain->load());
+    changed |= characterEq.setHighGain (params.characterHighGain->load());
+    changed |= characterEq.setLowCut (params.characterLowCut->load());
+    changed |= characterEq.setHighCut (params.characterHighCut->load());
+
+    const bool studioMode = qualityMode.load() == 1;
+
+    if (changed && studioMode)
+        linearPhaseEq.requestRebuild();
+
+    const int numSamples = block.getNumSamples();
+
+    if (! (params.characterActive->load() < 0.5f))
+    {
+        if (studioMode)
+        {
+            characterBypassDelay.write (block, numSamples);
+            linearPhaseEq.process (block);
+        }
+        else
+        {
+            characterEq.process (block);
+        }
+
+        block.applyGain (dbToGain (params.characterGainDb->load()));
+    }
+    else if (studioMode)
+    {
+        characterBypassDelay.process (block, numSamples, linearPhaseEq.getLatencySamples());
+    }
+}
+
+void VelmorAudioProcessor::processAirStage (juce::AudioBuffer<float>& block)
+{
+    const bool on = isNotOff (params.airActive);
+
+    // Targets drop to 0 when off, so the added air fades out with the exciter's smoothing.
+    air.setBandTargetAmount (0, on ? toPercent (params.airMid->load()) / 100.0f : 0.0f);
+    air.setBandTargetAmount (1, on ? toPercent (params.airHigh->load()) / 100.0f : 0.0f);
+    air.process (block);
+
+    if (on)
+        block.applyGain (dbToGain (params.airGainDb->load()));
+}
+
+// The Power, Stage, Motion and Atmosphere stages are routed here as their units arrive.
+void VelmorAudioProcessor::processPowerStage (juce::AudioBuffer<float>&) {}
+void VelmorAudioProcessor::processStageEffects (juce::AudioBuffer<float>&) {}
+void VelmorAudioProcessor::processMotionStage (juce::AudioBuffer<float>&) {}
+void VelmorAudioProcessor::processAtmosphereStage (juce::AudioBuffer<float>&) {}
+void VelmorAudioProcessor::processStageReverbReturns (juce::AudioBuffer<float>&) {}
+
+void VelmorAudioProcessor::processInstrumentChannel (juce::AudioBuffer<float>& block)
+{
+    if (instrumentInputBuffer.getNumChannels() < 2)
+        return;
+
+    auto& channel = instrumentChannel;
+    const bool on = isOn (params.instrumentOn);
+
+    channel.setOn (on);
+    channel.setEqActive (isOn (params.instrumentEqActive));
+    channel.setPreampActive (isOn (params.instrumentPreampActive));
+    channel.setEqCategory (juce::jlimit (0, InstrumentChannel::numEqCategories - 1, toIndex (params.instrumentEqCategory->load())));
+    for (int band = 0; band < ParamIDs::numInstrumentEqBands; ++band)
+        channel.setEqBandGain (band, params.instrumentEqBandGain[band]->load());
+    channel.setReverbMix (params.instrumentReverbMix->load());
+    channel.setVolume (params.instrumentVolume->load());
+    channel.setPreampDrive (toPercent (params.instrumentPreampGain->load()));
+    channel.setPreampBass (params.instrumentPreampBass->load());
+    channel.setPreampMid (params.instrumentPreampMid->load());
+    channel.setPreampTreble (params.instrumentPreampTreble->load());
+    channel.setPreampLevel (params.instrumentPreampLevel->load());
+    channel.setReverbAlgorithm (juce::jlimit (0, 8, toIndex (params.instrumentReverbAlgorithm->load())));
+    channel.setReverbDecay (toPercent (params.instrumentReverbDecay->load()));
+    channel.setReverbParam1 (toPercent (params.instrumentReverbParam1->load()));
+    channel.setReverbParam2 (toPercent (params.instrumentReverbParam2->load()));
+    channel.setReverbParam3 (toPercent (params.instrumentReverbParam3->load()));
+
+    if (on)
+        channel.process (block, instrumentInputBuffer, block, block.getNumSamples());
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VelmorAudioProcessor();
+}

@@ -1,0 +1,217 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "engines/HotkeyLearnEngine.h"
+#include "engines/MacroEngine.h"
+#include "engines/MidiLearnEngine.h"
+#include "engines/SoundboardEngine.h"
+#include "engines/UpdateChecker.h"
+
+#include "dsp/AiDenoiser.h"
+#include "dsp/AirExciter.h"
+#include "dsp/CharacterEq.h"
+#include "dsp/CurveCompressor.h"
+#include "dsp/CutFilterPair.h"
+#include "dsp/DeEsser.h"
+#include "dsp/EchoDelay.h"
+#include "dsp/ExpanderGate.h"
+#include "dsp/InstrumentChannel.h"
+#include "dsp/IntegerDelay.h"
+#include "dsp/LinearPhaseEqualizer.h"
+#include "dsp/LoFiVoiceFilter.h"
+#include "dsp/OutputLimiter.h"
+#include "dsp/Phaser.h"
+#include "dsp/PitchCorrector.h"
+#include "dsp/ReverbCore.h"
+#include "dsp/Saturator.h"
+#include "dsp/SidechainDucker.h"
+#include "dsp/SpectralVoiceShifter.h"
+#include "dsp/StereoChorus.h"
+#include "dsp/StereoWidener.h"
+#include "dsp/VoiceDoubler.h"
+
+#include "ParameterIDs.h"
+
+#include <atomic>
+
+// The peak of a buffer over all channels and samples in dB; −100 for no channels, a buffer
+// flagged clear or a zero peak.
+float getPeakLevelDb (const juce::AudioBuffer<float>& buffer);
+
+class VelmorAudioProcessor : public juce::AudioProcessor
+{
+public:
+    VelmorAudioProcessor();
+    ~VelmorAudioProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    const juce::String getName() const override { return "VELMOR"; }
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    int computeLatencySamples() const;
+
+    // Settings window operations (message thread).
+    void setQualityMode (int newMode);
+    void setGlobalHotkeysEnabled (bool shouldBeEnabled);
+    void setInputSource (int source);
+    void setInstrumentSource (int source);
+
+    //==========================================================================
+    // Declaration order is construction order; destruction runs the other way.
+    juce::AudioProcessorValueTreeState apvts;
+    SoundboardEngine soundboard;
+    MidiLearnEngine midiLearn;
+    HotkeyLearnEngine hotkeys;
+    MacroEngine macroEngine;
+    UpdateChecker updateChecker;
+
+    std::atomic<int> qualityMode { 0 };
+    bool globalHotkeysEnabled = false;
+    // Written by setStateInformation on a host thread, read by the editor on the message thread.
+    std::atomic<bool> stateInitialised { false };
+
+private:
+    juce::dsp::Oversampling<float> oversampling;
+    bool denoiserInUse = false;
+
+    ExpanderGate gateExpander;
+    AiDenoiser denoiser;
+    CurveCompressor compressor;
+    DeEsser deEsser;
+    CharacterEq characterEq;
+    LinearPhaseEqualizer linearPhaseEq;
+    ReverbCore atmosphereReverb;
+    CutFilterPair reverbSendCuts;
+    CutFilterPair delaySendCuts;
+
+public:
+    SidechainDucker reverbDucker;
+
+private:
+    EchoDelay echoDelay;
+
+public:
+    SidechainDucker delayDucker;
+
+private:
+    Saturator powerSaturator;
+    AirExciter air;
+    LoFiVoiceFilter powerDrive;
+    StereoWidener powerWidener;
+    VoiceDoubler twinVoice;
+    VoiceDoubler wildMotion;
+    StereoChorus shimmerChorus;
+    Phaser sweep;
+    LoFiVoiceFilter megaphone;
+    LoFiVoiceFilter telephone;
+    ReverbCore superReverb;
+    SpectralVoiceShifter spookyShifter;
+    ReverbCore spookyReverb;
+    SpectralVoiceShifter maleToFemale;
+    SpectralVoiceShifter femaleToMale;
+    InstrumentChannel instrumentChannel;
+    PitchCorrector pitchCorrector;
+
+    juce::AudioBuffer<float> spookySendBuffer, spookyReverbBuffer, superReverbBuffer,
+                             delaySendBuffer, reverbSendBuffer, instrumentInputBuffer, motionDryBuffer;
+
+    // Bypassed paths still have to lag by the latency the processor reports for them.
+    IntegerDelay controlBypassDelay;
+    IntegerDelay characterBypassDelay;
+
+    // The plain values the audio thread reads: one atomic load per use, no look-up by ID.
+    struct ChainParameters
+    {
+        explicit ChainParameters (juce::AudioProcessorValueTreeState&);
+
+        std::atomic<float>* controlGateAmount, * controlGateMode, * controlCompressorMacro, * controlColorAmount,
+            * controlCompressorCurve, * controlDeesserAmount, * controlDeesserFreq, * controlDeesserListen,
+            * controlGainDb, * controlActive;
+        std::atomic<float>* inputGainDb, * outputGainDb, * voiceMute;
+        std::atomic<float>* characterLowGain, * characterMidGain, * characterHighGain, * characterLowCut,
+            * characterHighCut, * characterGainDb, * characterActive, * characterEqCurve;
+        std::atomic<float>* airMid, * airHigh, * airActive, * airGainDb;
+        std::atomic<float>* atmosphereReverbAmount, * atmosphereReverbDecay, * atmosphereReverbCurve,
+            * atmosphereReverbOn, * atmosphereGainDb, * atmosphereActive, * atmosphereLowCut, * atmosphereHighCut,
+            * atmosphereReverbDucking, * atmosphereBpm, * atmosphereDelayAmount, * atmosphereDelayRate,
+            * atmosphereDelayStereo, * atmosphereDelayOn, * atmosphereDelayDucking;
+        std::atomic<float>* powerAmount, * powerPostAtmosphere, * powerGainDb, * powerActive, * powerPresetType,
+            * powerIntensity;
+        std::atomic<float>* motionAmount, * motionIntensity, * motionBusMix, * motionGainDb, * motionActive,
+            * motionPresetType;
+        std::atomic<float>* stageMegaphoneOn, * stageMegaphoneAmount, * stageTelephoneOn, * stageTelephoneAmount,
+            * stageSuperReverbOn, * stageSuperReverbAmount, * stageSpookyOn, * stageSpookyAmount,
+            * stageMaleToFemaleOn, * stageMaleToFemaleAmount, * stageFemaleToMaleOn, * stageFemaleToMaleAmount;
+        std::atomic<float>* instrumentOn, * instrumentReverbMix, * instrumentVolume, * instrumentPreampGain,
+            * instrumentPreampBass, * instrumentPreampMid, * instrumentPreampTreble, * instrumentPreampLevel,
+            * instrumentEqCategory, * instrumentEqActive, * instrumentPreampActive;
+        std::atomic<float>* instrumentEqBandGain[ParamIDs::numInstrumentEqBands];
+        std::atomic<float>* instrumentReverbAlgorithm, * instrumentReverbDecay, * instrumentReverbParam1,
+            * instrumentReverbParam2, * instrumentReverbParam3;
+        std::atomic<float>* pitcherKey, * pitcherScale, * pitcherRetuneSpeed, * pitcherActive,
+            * pitcherCorrectionAmount;
+
+        static constexpr int count = 92;
+    };
+
+    ChainParameters params;
+
+public:
+    OutputLimiter outputLimiter;
+
+    // Level meters in dB (floor −100), written once per block, polled by the editor.
+    std::atomic<float> inputLevelDb { -100.0f }, outputLevelDb { -100.0f },
+                       reverbSendInputLevelDb { -100.0f }, reverbSendOutputLevelDb { -100.0f },
+                       delaySendInputLevelDb { -100.0f }, delaySendOutputLevelDb { -100.0f };
+
+    std::atomic<int> inputSource { 0 };
+    std::atomic<int> instrumentSource { 0 };
+
+    // The largest block the chain processes in one go; longer host blocks are cut into slices.
+    int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
+
+private:
+    int preparedBlockSize = 0;
+
+    void processSlice (juce::AudioBuffer<float>& block, float& inputPeak, float& outputPeak);
+    void updateDenoiserLatency();
+    void processControlStage (juce::AudioBuffer<float>& block);
+    void processZirlaStage (juce::AudioBuffer<float>& block);
+    void processCharacterStage (juce::AudioBuffer<float>& block);
+    void processPowerStage (juce::AudioBuffer<float>& block);
+    void processAirStage (juce::AudioBuffer<float>& block);
+    void processStageEffects (juce::AudioBuffer<float>& block);
+    void processMotionStage (juce::AudioBuffer<float>& block);
+    void processAtmosphereStage (juce::AudioBuffer<float>& block);
+    void processStageReverbReturns (juce::AudioBuffer<float>& block);
+    void processInstrumentChannel (juce::AudioBuffer<float>& block);
+
+    int controlLatencySamples() const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmorAudioProcessor)
+};

@@ -1,0 +1,84 @@
+#include "SettingsFiles.h"
+
+juce::File getSettingsFolderWithin (const juce::File& applicationDataFolder)
+{
+    // An unnamed folder would resolve against the root of the current drive: use none instead.
+    if (applicationDataFolder == juce::File() || applicationDataFolder.getFullPathName().isEmpty())
+        return {};
+
+    return applicationDataFolder.getChildFile ("Velmor Audio").getChildFile ("VELMOR");
+}
+
+juce::File getSettingsFolder()
+{
+    return getSettingsFolderWithin (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
+}
+
+juce::File getSettingsFile (const juce::String& fileName)
+{
+    const auto folder = getSettingsFolder();
+    return folder == juce::File() ? juce::File() : folder.getChildFile (fileName);
+}
+
+bool readStoreFile (const juce::File& file, juce::String& text)
+{
+    if (file == juce::File() || ! file.existsAsFile())
+        return false;
+
+    text = file.loadFileAsString();
+    return true;
+}
+
+bool writeChosenFile (const juce::File& file, const juce::String& text)
+{
+    if (file == juce::File())
+        return false;
+
+    // UTF-8 without a byte-order mark, CR LF line ends, through a temporary file in the same folder.
+    return file.replaceWithText (text);
+}
+
+bool writeStoreFile (const juce::File& file, const juce::String& text)
+{
+    if (file == juce::File())
+        return false;
+
+    file.getParentDirectory().createDirectory();
+    return writeChosenFile (file, text);
+}
+
+juce::File getGlobalHotkeysSettingsFile()      { return getSettingsFile ("globalHotkeys.settings"); }
+juce::File getLaunchMasterPresetSettingsFile() { return getSettingsFile ("launchMasterPreset.settings"); }
+juce::File getQualityModeSettingsFile()        { return getSettingsFile ("qualityMode.settings"); }
+juce::File getInputSourceSettingsFile()        { return getSettingsFile ("inputSource.settings"); }
+juce::File getInstrumentSourceSettingsFile()   { return getSettingsFile ("instrumentSource.settings"); }
+
+int sanitiseIntSetting (int value, int maxValue) noexcept
+{
+    return static_cast<unsigned int> (value) > static_cast<unsigned int> (maxValue) ? 0 : value;
+}
+
+namespace
+{
+juce::String readTrimmed (const juce::File& file)
+{
+    juce::String text;
+    return readStoreFile (file, text) ? text.trim() : juce::String();
+}
+
+int readIntSetting (const juce::File& file, int maxValue)
+{
+    return sanitiseIntSetting (readTrimmed (file).getIntValue(), maxValue);
+}
+} // namespace
+
+bool readGlobalHotkeysSetting()                 { return readTrimmed (getGlobalHotkeysSettingsFile()) == "1"; }
+int readQualityModeSetting()                    { return readIntSetting (getQualityModeSettingsFile(), 1); }
+int readInputSourceSetting()                    { return readIntSetting (getInputSourceSettingsFile(), InputSource::maxValue); }
+int readInstrumentSourceSetting()               { return readIntSetting (getInstrumentSourceSettingsFile(), InputSource::maxValue); }
+juce::String readLaunchMasterPresetSetting()    { return readTrimmed (getLaunchMasterPresetSettingsFile()); }
+
+void writeLaunchMasterPresetSetting (const juce::String& presetName)
+{
+    writeStoreFile (getLaunchMasterPresetSettingsFile(), presetName);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The per-user settings folder that every instance shares, the one way every store file is
+// written and read, and the processor's one-value settings files.
+
+// "<application data>/Velmor Audio/VELMOR", or an empty File when the system names no
+// application-data folder: then no store is read or written and everything keeps its defaults.
+juce::File getSettingsFolder();
+juce::File getSettingsFolderWithin (const juce::File& applicationDataFolder);
+// A store file inside the settings folder; empty when the folder is.
+juce::File getSettingsFile (const juce::String& fileName);
+
+// Loads a store; false (and text untouched) when the path is empty, missing or a folder.
+bool readStoreFile (const juce::File& file, juce::String& text);
+// Rewrites a store whole through a temporary file, creating its folder first. False when nothing
+// could be written; the old file then stays as it was.
+bool writeStoreFile (const juce::File& file, const juce::String& text);
+// The same for a file the user chose outside the settings folder: its folder is not created.
+bool writeChosenFile (const juce::File& file, const juce::String& text);
+
+juce::File getGlobalHotkeysSettingsFile();
+juce::File getLaunchMasterPresetSettingsFile();
+juce::File getQualityModeSettingsFile();
+juce::File getInputSourceSettingsFile();
+juce::File getInstrumentSourceSettingsFile();
+
+bool readGlobalHotkeysSetting();
+int readQualityModeSetting();
+int readInputSourceSetting();
+int readInstrumentSourceSetting();
+juce::String readLaunchMasterPresetSetting();
+void writeLaunchMasterPresetSetting (const juce::String& presetName);
+
+namespace InputSource
+{
+    enum { left = 0, right = 1, both = 2, none = 3, maxValue = 3 };
+}
+
+// The readers' rule for an integer setting: anything outside 0 … maxValue (negatives too) is 0.
+int sanitiseIntSetting (int value, int maxValue) noexcept;

@@ -1,0 +1,92 @@
+#include "TestHelpers.h"
+
+namespace velmor::test
+{
+juce::File settingsFolder()
+{
+    return getSettingsFolder();
+}
+
+void clearSettingsFolder()
+{
+    const auto folder = settingsFolder();
+    // Never wipe anything outside a temporary HOME.
+    if (folder.getFullPathName().startsWith ("/tmp/velmor-test-home-"))
+        folder.deleteRecursively();
+}
+
+void writeSettingsFile (const juce::String& name, const juce::String& content)
+{
+    const auto file = getSettingsFile (name);
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText (content, false, false, nullptr));
+}
+
+std::unique_ptr<VelmorAudioProcessor> makeProcessor (juce::AudioProcessor::WrapperType wrapper)
+{
+    const auto previous = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = wrapper;
+    auto processor = std::make_unique<VelmorAudioProcessor>();
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous;
+    return processor;
+}
+
+void setParameter (VelmorAudioProcessor& processor, const juce::String& id, float plainValue)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+float getParameter (VelmorAudioProcessor& processor, const juce::String& id)
+{
+    auto* value = processor.apvts.getRawParameterValue (id);
+    return value != nullptr ? value->load() : std::numeric_limits<float>::quiet_NaN();
+}
+
+void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double sampleRate, float amplitude, int startSample)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency
+                                                                    * (startSample + i) / sampleRate));
+}
+
+void fillImpulse (juce::AudioBuffer<float>& buffer, int position, float amplitude)
+{
+    buffer.clear();
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        buffer.setSample (ch, position, amplitude);
+}
+
+juce::AudioBuffer<float> render (VelmorAudioProcessor& processor, const juce::AudioBuffer<float>& input, int blockSize)
+{
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        const int n = juce::jmin (blockSize, output.getNumSamples() - start);
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, n);
+        processor.processBlock (block, midi);
+    }
+
+    return output;
+}
+
+int peakIndex (const juce::AudioBuffer<float>& buffer, int channel)
+{
+    int index = 0;
+    float best = -1.0f;
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const float v = std::abs (buffer.getSample (channel, i));
+        if (v > best)
+        {
+            best = v;
+            index = i;
+        }
+    }
+    return index;
+}
+} // namespace velmor::test

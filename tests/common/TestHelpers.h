@@ -1,0 +1,43 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+#include "processor/SettingsFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace velmor::test
+{
+// The settings folder of this test program (inside its temporary HOME), emptied per fixture.
+juce::File settingsFolder();
+void clearSettingsFolder();
+void writeSettingsFile (const juce::String& name, const juce::String& content);
+
+// Builds a processor as the given shell would (the wrapper type is read at construction).
+std::unique_ptr<VelmorAudioProcessor> makeProcessor (juce::AudioProcessor::WrapperType wrapper
+                                                     = juce::AudioProcessor::wrapperType_VST3);
+
+void setParameter (VelmorAudioProcessor& processor, const juce::String& id, float plainValue);
+float getParameter (VelmorAudioProcessor& processor, const juce::String& id);
+
+// Generated signals.
+void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double sampleRate, float amplitude,
+               int startSample = 0);
+void fillImpulse (juce::AudioBuffer<float>& buffer, int position, float amplitude = 1.0f);
+
+// Runs a long signal through the processor in blocks; returns the output.
+juce::AudioBuffer<float> render (VelmorAudioProcessor& processor, const juce::AudioBuffer<float>& input,
+                                 int blockSize);
+
+// Index of the largest absolute sample on a channel.
+int peakIndex (const juce::AudioBuffer<float>& buffer, int channel);
+
+// A fixture whose tests start from an empty settings folder.
+class SettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { clearSettingsFolder(); }
+    void TearDown() override { clearSettingsFolder(); }
+};
+} // namespace velmor::test
