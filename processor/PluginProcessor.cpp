@@ -2,15 +2,13 @@
 
 #include "SettingsFiles.h"
 
+#include "dsp/DspMath.h"
+
 #include <cmath>
 
 namespace
 {
-// A dB parameter as a linear factor; −100 dB and below is silence.
-float dbToGain (float dB) noexcept
-{
-    return dB <= -100.0f ? 0.0f : std::pow (10.0f, dB * 0.05f);
-}
+using dspmath::dbToGain;
 
 // Choices and whole-number floats: nearest whole number, halves away from zero.
 int toIndex (float value) noexcept
@@ -176,7 +174,7 @@ VelmorAudioProcessor::VelmorAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "PARAMETERS", createParameterLayout()),
-      oversampling (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false),
+      oversampling (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true),
       params (apvts)
 {
     midiLearn.setSoundboard (&soundboard);

@@ -31,7 +31,8 @@ bool readStoreFile (const juce::File& file, juce::String& text)
 
 bool writeChosenFile (const juce::File& file, const juce::String& text)
 {
-    if (file == juce::File())
+    // The temporary-file swap would delete an empty folder standing in the file's place: leave it be.
+    if (file == juce::File() || file.isDirectory())
         return false;
 
     // UTF-8 without a byte-order mark, CR LF line ends, through a temporary file in the same folder.

@@ -24,10 +24,10 @@ void writeSettingsFile (const juce::String& name, const juce::String& content)
 
 std::unique_ptr<VelmorAudioProcessor> makeProcessor (juce::AudioProcessor::WrapperType wrapper)
 {
-    const auto previous = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = wrapper;
+    // As the shells do it: mark the next processor, build it, clear the mark.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
     auto processor = std::make_unique<VelmorAudioProcessor>();
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     return processor;
 }
 
