@@ -212,7 +212,7 @@ void VelmorAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     linearPhaseEq.setSource (characterEq);
     linearPhaseEq.prepare (sampleRate, blockSize);
 
-    controlBypassDelay.prepare (static_cast<int> (oversampling.getLatencyInSamples()) + AiDenoiser::frameSize);
+    controlBypassDelay.prepare (static_cast<int> (oversampling.getLatencyInSamples()) + AiDenoiser::latencySamples);
     characterBypassDelay.prepare (linearPhaseEq.getLatencySamples());
 
     denoiserInUse = isOn (params.controlGateMode) && denoiser.isReady();
@@ -277,7 +277,7 @@ void VelmorAudioProcessor::releaseResources()
 //==============================================================================
 int VelmorAudioProcessor::controlLatencySamples() const
 {
-    return static_cast<int> (oversampling.getLatencyInSamples()) + (denoiserInUse ? AiDenoiser::frameSize : 0);
+    return static_cast<int> (oversampling.getLatencyInSamples()) + (denoiserInUse ? AiDenoiser::latencySamples : 0);
 }
 
 int VelmorAudioProcessor::computeLatencySamples() const
@@ -285,7 +285,7 @@ int VelmorAudioProcessor::computeLatencySamples() const
     int latency = static_cast<int> (oversampling.getLatencyInSamples());
 
     if (isOn (params.controlGateMode) && denoiser.isReady())
-        latency += AiDenoiser::frameSize;
+        latency += AiDenoiser::latencySamples;
 
     if (qualityMode.load() == 1)
         latency += linearPhaseEq.getLatencySamples();

@@ -175,7 +175,7 @@ int delayByCorrelation (const juce::AudioBuffer<float>& input, const juce::Audio
 // Whatever is switched on or off, the audio comes out exactly as late as the reported latency says.
 TEST_F (ChainFrame, DelayEqualsReportedLatencyInEveryMode)
 {
-    const auto noise = voiceBandNoise (8192);
+    const auto noise = voiceBandNoise (12000);
     for (double rate : { 44100.0, 48000.0 })
         for (int quality : { 0, 1 })
             for (bool gateMode : { false, true })
@@ -190,7 +190,7 @@ TEST_F (ChainFrame, DelayEqualsReportedLatencyInEveryMode)
                         processor->prepareToPlay (rate, 128);
 
                         const auto output = render (*processor, noise, 128);
-                        EXPECT_EQ (delayByCorrelation (noise, output, 1200), processor->getLatencySamples())
+                        EXPECT_EQ (delayByCorrelation (noise, output, 2500), processor->getLatencySamples())
                             << rate << " Hz, studio " << quality << ", AI " << gateMode
                             << ", Control " << controlOn << ", Character " << characterOn;
                     }

@@ -215,8 +215,8 @@ TEST_F (LatencyTest, EachModeReportsItsShare)
         { 44100.0, false, 0, os },
         { 44100.0, true, 0, os },          // the denoiser only works at 48 kHz
         { 48000.0, false, 0, os },
-        { 48000.0, true, 0, os + 480 },
-        { 48000.0, true, 1, os + 480 + 511 },
+        { 48000.0, true, 0, os + AiDenoiser::latencySamples },
+        { 48000.0, true, 1, os + AiDenoiser::latencySamples + 511 },
         { 44100.0, false, 1, os + 511 },
         { 96000.0, true, 1, os + 511 },
     };
@@ -253,12 +253,12 @@ TEST_F (LatencyTest, ChangesReachTheHostOnce)
     block.clear();
     juce::MidiBuffer midi;
     processor->processBlock (block, midi);
-    EXPECT_EQ (processor->getLatencySamples(), withDenoiser + 511 - 480);
+    EXPECT_EQ (processor->getLatencySamples(), withDenoiser + 511 - AiDenoiser::latencySamples);
     processor->processBlock (block, midi);
     EXPECT_EQ (listener.latencyChanges, 2);
 
     processor->setQualityMode (0);
-    EXPECT_EQ (processor->getLatencySamples(), withDenoiser - 480);
+    EXPECT_EQ (processor->getLatencySamples(), withDenoiser - AiDenoiser::latencySamples);
     EXPECT_EQ (listener.latencyChanges, 3);
     processor->removeListener (&listener);
 }
@@ -270,5 +270,5 @@ TEST_F (LatencyTest, PreparingAgainAtAnotherRateDropsTheDenoiserShare)
     processor->prepareToPlay (48000.0, 512);
     const int at48k = processor->getLatencySamples();
     processor->prepareToPlay (44100.0, 512);
-    EXPECT_EQ (processor->getLatencySamples(), at48k - 480);
+    EXPECT_EQ (processor->getLatencySamples(), at48k - AiDenoiser::latencySamples);
 }

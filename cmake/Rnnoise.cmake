@@ -1,0 +1,69 @@
+# RNNoise (0.2 model) from its npm package, translated from WebAssembly to C with Debian's wasm2c.
+# The package is fetched by pinned version and checked against a pinned SHA-512 before anything in it is used.
+set(VELMOR_RNNOISE_PACKAGE "@jitsi/rnnoise-wasm")
+set(VELMOR_RNNOISE_VERSION "0.2.1")
+set(VELMOR_RNNOISE_SHA512 "8848fbef0c30e37a52d98abe71f2d96fe845b88ecbe5c722b01cf33cc70e8e32ec1b8fcb025903d42639f3ff2073ce271dd2c11a60ff38f2161a7bd89d7bc1d0")
+
+find_program(VELMOR_NPM npm REQUIRED)
+find_program(VELMOR_WASM2C wasm2c REQUIRED)
+find_program(VELMOR_BASE64 base64 REQUIRED)
+find_file(VELMOR_WASM_RT_IMPL wasm-rt-impl.c PATHS /usr/share/wabt/wasm2c /usr/src/wasm2c NO_DEFAULT_PATH REQUIRED)
+get_filename_component(VELMOR_WASM_RT_DIR "${VELMOR_WASM_RT_IMPL}" DIRECTORY)
+
+set(dir "${CMAKE_BINARY_DIR}/rnnoise")
+set(tarball "${dir}/jitsi-rnnoise-wasm-${VELMOR_RNNOISE_VERSION}.tgz")
+set(generated "${dir}/rnnoise_wasm.c")
+
+if(NOT EXISTS "${generated}")
+    file(MAKE_DIRECTORY "${dir}")
+    if(NOT EXISTS "${tarball}")
+        execute_process(COMMAND "${VELMOR_NPM}" pack "${VELMOR_RNNOISE_PACKAGE}@${VELMOR_RNNOISE_VERSION}"
+                                --pack-destination "${dir}" --silent
+                        WORKING_DIRECTORY "${dir}" RESULT_VARIABLE result OUTPUT_QUIET)
+        if(NOT result EQUAL 0 OR NOT EXISTS "${tarball}")
+            message(FATAL_ERROR "Could not fetch ${VELMOR_RNNOISE_PACKAGE}@${VELMOR_RNNOISE_VERSION} with npm")
+        endif()
+    endif()
+
+    file(SHA512 "${tarball}" actual)
+    if(NOT actual STREQUAL VELMOR_RNNOISE_SHA512)
+        file(REMOVE "${tarball}")
+        message(FATAL_ERROR "${VELMOR_RNNOISE_PACKAGE}@${VELMOR_RNNOISE_VERSION}: checksum mismatch, refusing to build with it")
+    endif()
+
+    file(ARCHIVE_EXTRACT INPUT "${tarball}" DESTINATION "${dir}/package")
+    # The 0.2 model is the wasm embedded as base64 in the synchronous loader.
+    execute_process(COMMAND sh -c "grep -o 'data:application/octet-stream;base64,[A-Za-z0-9+/=]\\{1000,\\}' \"$1\" | head -n 1 | cut -d, -f2 | \"$2\" -d > \"$3\""
+                            sh "${dir}/package/package/dist/rnnoise-sync.js" "${VELMOR_BASE64}" "${dir}/rnnoise.wasm"
+                    RESULT_VARIABLE result)
+    file(SIZE "${dir}/rnnoise.wasm" wasmSize)
+    if(NOT result EQUAL 0 OR wasmSize LESS 100000)
+        message(FATAL_ERROR "Could not extract the RNNoise model from ${VELMOR_RNNOISE_PACKAGE}")
+    endif()
+
+    execute_process(COMMAND "${VELMOR_WASM2C}" "${dir}/rnnoise.wasm" -n rnnoise -o "${generated}.tmp"
+                    RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "wasm2c failed on the RNNoise model")
+    endif()
+    file(RENAME "${generated}.tmp.h" "${dir}/rnnoise_wasm.h")
+    file(READ "${generated}.tmp" source)
+    string(REPLACE "rnnoise_wasm.c.tmp.h" "rnnoise_wasm.h" source "${source}")
+    file(WRITE "${generated}" "${source}")
+    file(REMOVE "${generated}.tmp")
+endif()
+
+add_library(velmor_rnnoise STATIC "${generated}" "${VELMOR_WASM_RT_IMPL}")
+# Guard-page memory without process-wide signal handlers (a host owns its signals), and traps routed to
+# our own per-thread handler instead of the runtime's single global jump buffer.
+target_compile_definitions(velmor_rnnoise
+    PUBLIC WASM_RT_SKIP_SIGNAL_RECOVERY=1
+    PRIVATE WASM_RT_TRAP_HANDLER=velmorWasmTrap)
+target_compile_options(velmor_rnnoise PRIVATE -O2 -w
+    "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/../third_party/rnnoise/velmor_wasm_trap.h")
+target_include_directories(velmor_rnnoise PUBLIC "${dir}" "${VELMOR_WASM_RT_DIR}")
+set_target_properties(velmor_rnnoise PROPERTIES
+    C_VISIBILITY_PRESET hidden
+    POSITION_INDEPENDENT_CODE ON)
+
+set(VELMOR_RNNOISE_LICENSE "${dir}/package/package/LICENSE")
