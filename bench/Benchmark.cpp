@@ -1,0 +1,282 @@
+// Offline speed benchmark of the voice chain: renders generated voice-like audio through the
+// processor and prints, per scenario, the time per block against the real-time budget.
+//
+// Each row runs in its own child process with its own temporary HOME, so that peak memory is the
+// row's own and no settings file written by one scenario leaks into the next.
+
+#include "VoiceLikeSignal.h"
+
+#include "processor/PluginProcessor.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr double renderSeconds = 20.0;
+constexpr double warmUpSeconds = 1.0;
+constexpr double sampleRates[] = { 44100.0, 48000.0 };
+constexpr int blockSizes[] = { 128, 512 };
+
+void setParameter (VelmorAudioProcessor& processor, const juce::String& id, float plainValue)
+{
+    if (auto* parameter = processor.apvts.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    else
+        std::fprintf (stderr, "benchmark: no parameter %s\n", id.toRawUTF8());
+}
+
+void setEveryModuleOn (VelmorAudioProcessor& processor)
+{
+    using namespace ParamIDs;
+
+    for (const auto* id : { &controlActive, &characterActive, &airActive, &atmosphereActive, &atmosphereReverbOn,
+                            &atmosphereDelayOn, &powerActive, &motionActive, &pitcherActive, &instrumentOn,
+                            &instrumentEqActive, &instrumentPreampActive, &stageMegaphoneOn, &stageTelephoneOn,
+                            &stageSuperReverbOn, &stagePitchStereoOn, &stageChipmunkOn, &stageSpookyOn,
+                            &stageMaleToFemaleOn, &stageFemaleToMaleOn })
+        setParameter (processor, *id, 1.0f);
+
+    // The neural denoiser instead of the gate.
+    setParameter (processor, controlGateMode, 1.0f);
+
+    // Every amount (the controls that run from 0 to 100 %, or 200 % for the colour) at half its range.
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::AudioParameterFloat*> (parameter))
+            if (ranged->range.start == 0.0f && ranged->range.end >= 100.0f)
+                ranged->setValueNotifyingHost (0.5f);
+
+    processor.setQualityMode (1); // studio mode: the linear-phase Character EQ
+}
+
+struct Scenario
+{
+    const char* name;
+    juce::AudioProcessor::WrapperType shell; // the standalone shell adds the instrument channel
+    std::function<void (VelmorAudioProcessor&)> setUp;
+};
+
+// One row per scenario and configuration; a unit's own row is one more entry here.
+const std::vector<Scenario>& scenarios()
+{
+    static const std::vector<Scenario> list {
+        { "defaults", juce::AudioProcessor::wrapperType_VST3, [] (VelmorAudioProcessor&) {} },
+        { "every module on", juce::AudioProcessor::wrapperType_Standalone, setEveryModuleOn },
+    };
+    return list;
+}
+
+const char* shellName (juce::AudioProcessor::WrapperType shell)
+{
+    return shell == juce::AudioProcessor::wrapperType_Standalone ? "standalone" : "plug-in";
+}
+
+//==============================================================================
+// Plain data, so that a child can hand it to the parent through a pipe.
+struct RowResult
+{
+    double meanPercent = 0.0, p99Percent = 0.0, maxPercent = 0.0;
+    long peakMemoryKb = 0;
+    int latencySamples = 0;
+};
+
+// Runs a function on the message thread and waits for it, as a host's set-up calls do.
+void onMessageThread (std::function<void()> function)
+{
+    juce::WaitableEvent done;
+    juce::MessageManager::callAsync ([&] { function(); done.signal(); });
+    done.wait();
+}
+
+// The audio-thread side of one row; the message loop keeps running meanwhile, so timers the
+// processor relies on (filter designs, parameter notifications) fire as they would in a host.
+RowResult measure (const Scenario& scenario, double sampleRate, int blockSize)
+{
+    std::unique_ptr<VelmorAudioProcessor> processor;
+
+    onMessageThread ([&] {
+        const auto previous = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = scenario.shell;
+        processor = std::make_unique<VelmorAudioProcessor>();
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous;
+
+        scenario.setUp (*processor);
+        processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor->prepareToPlay (sampleRate, blockSize);
+    });
+
+    VoiceLikeSignal voice (sampleRate);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+
+    const auto renderBlocks = [&] (int count) {
+        for (int b = 0; b < count; ++b)
+        {
+            voice.render (block, blockSize);
+            processor->processBlock (block, midi);
+        }
+    };
+
+    // Warm up, give the message thread time to finish what the first blocks asked of it, warm up again.
+    const int warmUpBlocks = static_cast<int> (std::ceil (warmUpSeconds * sampleRate / blockSize));
+    renderBlocks (warmUpBlocks);
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    renderBlocks (warmUpBlocks);
+
+    const int numBlocks = static_cast<int> (std::ceil (renderSeconds * sampleRate / blockSize));
+    std::vector<double> seconds (static_cast<size_t> (numBlocks));
+
+    for (auto& elapsed : seconds)
+    {
+        voice.render (block, blockSize);
+        const auto start = std::chrono::steady_clock::now();
+        processor->processBlock (block, midi);
+        const auto end = std::chrono::steady_clock::now();
+        elapsed = std::chrono::duration<double> (end - start).count();
+    }
+
+    RowResult result;
+    result.latencySamples = processor->getLatencySamples();
+    onMessageThread ([&] {
+        processor->releaseResources();
+        processor.reset();
+    });
+
+    const double budget = blockSize / sampleRate;
+    double sum = 0.0;
+    for (auto s : seconds)
+        sum += s;
+
+    std::sort (seconds.begin(), seconds.end());
+    const auto p99Index = static_cast<size_t> (std::ceil (0.99 * numBlocks)) - 1;
+    result.meanPercent = 100.0 * sum / numBlocks / budget;
+    result.p99Percent = 100.0 * seconds[p99Index] / budget;
+    result.maxPercent = 100.0 * seconds.back() / budget;
+
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    result.peakMemoryKb = usage.ru_maxrss; // kilobytes on Linux
+    return result;
+}
+
+// The child's whole life: a private HOME, the framework, the row, the answer down the pipe.
+[[noreturn]] void runRowInChild (const Scenario& scenario, double sampleRate, int blockSize, int pipeOut)
+{
+    // The processor reads and writes its settings under HOME; never the user's own.
+    char pattern[] = "/tmp/velmor-bench-home-XXXXXX";
+    const char* home = mkdtemp (pattern);
+    if (home == nullptr)
+        _exit (2);
+    setenv ("HOME", home, 1);
+
+    RowResult result;
+    {
+        juce::ScopedJuceInitialiser_GUI framework;
+        auto* messageManager = juce::MessageManager::getInstance();
+
+        std::thread audioThread ([&] {
+            result = measure (scenario, sampleRate, blockSize);
+            messageManager->stopDispatchLoop();
+        });
+
+        messageManager->runDispatchLoop();
+        audioThread.join();
+    }
+
+    juce::File (home).deleteRecursively();
+
+    const bool written = write (pipeOut, &result, sizeof (result)) == static_cast<ssize_t> (sizeof (result));
+    close (pipeOut);
+    _exit (written ? 0 : 3);
+}
+
+// Forks before the framework exists in this process, so every child starts clean.
+bool runRow (const Scenario& scenario, double sampleRate, int blockSize, RowResult& result)
+{
+    int fds[2];
+    if (pipe (fds) != 0)
+        return false;
+
+    std::fflush (stdout);
+    std::fflush (stderr);
+    const pid_t child = fork();
+    if (child < 0)
+    {
+        close (fds[0]);
+        close (fds[1]);
+        return false;
+    }
+
+    if (child == 0)
+    {
+        close (fds[0]);
+        runRowInChild (scenario, sampleRate, blockSize, fds[1]);
+    }
+
+    close (fds[1]);
+    ssize_t got = 0;
+    auto* bytes = reinterpret_cast<char*> (&result);
+    while (got < static_cast<ssize_t> (sizeof (result)))
+    {
+        const ssize_t n = read (fds[0], bytes + got, sizeof (result) - static_cast<size_t> (got));
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    close (fds[0]);
+
+    int status = 0;
+    waitpid (child, &status, 0);
+    return got == static_cast<ssize_t> (sizeof (result)) && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+}
+} // namespace
+
+int main()
+{
+    // Other work on the machine shows up in the maxima: say how busy it was.
+    double load[1] = { 0.0 };
+    getloadavg (load, 1);
+    std::printf ("%.0f s of generated voice-like stereo audio per row, rendered offline; time per block in %% of "
+                 "the real-time budget (block size / sample rate). Load average at start: %.1f on %u cores.\n\n",
+                 renderSeconds, load[0], std::thread::hardware_concurrency());
+    std::printf ("| Scenario | Shell | Rate (Hz) | Block | Budget (ms) | Latency | Mean %% | p99 %% | Max %% | Peak memory (MB) |\n");
+    std::printf ("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+
+    bool allRan = true;
+    for (const auto& scenario : scenarios())
+    {
+        for (const double rate : sampleRates)
+        {
+            for (const int blockSize : blockSizes)
+            {
+                RowResult r;
+                const double budgetMs = 1000.0 * blockSize / rate;
+
+                if (! runRow (scenario, rate, blockSize, r))
+                {
+                    allRan = false;
+                    std::printf ("| %s | %s | %.0f | %d | %.2f | failed | | | | |\n", scenario.name,
+                                 shellName (scenario.shell), rate, blockSize, budgetMs);
+                    continue;
+                }
+
+                std::printf ("| %s | %s | %.0f | %d | %.2f | %d | %.2f | %.2f | %.2f | %.1f |\n", scenario.name,
+                             shellName (scenario.shell), rate, blockSize, budgetMs, r.latencySamples, r.meanPercent,
+                             r.p99Percent, r.maxPercent, static_cast<double> (r.peakMemoryKb) / 1024.0);
+                std::fflush (stdout);
+            }
+        }
+    }
+
+    return allRan ? 0 : 1;
+}
