@@ -3,6 +3,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 // Small helpers every unit shares: levels, one-pole smoothing and filter redesigns that do not allocate.
 namespace dspmath
@@ -42,6 +44,27 @@ inline void onePoleStep (float& y, float target, float coefficient) noexcept
 inline double clampDesignFrequency (double frequency, double sampleRate) noexcept
 {
     return juce::jlimit (1.0, 0.45 * sampleRate, frequency);
+}
+
+// Four-point Catmull-Rom interpolation between y1 (t = 0) and y2 (t = 1).
+inline float catmullRom (float y0, float y1, float y2, float y3, float t) noexcept
+{
+    const float t2 = t * t, t3 = t2 * t;
+    return y0 * (-0.5f * t3 + t2 - 0.5f * t) + y1 * (1.5f * t3 - 2.5f * t2 + 1.0f)
+         + y2 * (-1.5f * t3 + 2.0f * t2 + 0.5f * t) + y3 * (0.5f * t3 - 0.5f * t2);
+}
+
+// Offset of a parabola's vertex from the middle of three equally spaced values. The caller checks the
+// curvature (before − 2·centre + after) for sign and size first.
+inline float parabolicVertexOffset (float before, float centre, float after) noexcept
+{
+    return 0.5f * (before - after) / (before - 2.0f * centre + after);
+}
+
+// Index into a power-of-two ring from a running count; masking keeps negative counts in range too.
+inline size_t ringIndex (std::int64_t count, int ringSize) noexcept
+{
+    return static_cast<size_t> (count & static_cast<std::int64_t> (ringSize - 1));
 }
 
 // Filter redesigns on the audio thread: assign the framework's IIR::ArrayCoefficients into an existing
