@@ -44,6 +44,18 @@ inline double clampDesignFrequency (double frequency, double sampleRate) noexcep
     return juce::jlimit (1.0, 0.45 * sampleRate, frequency);
 }
 
+// A non-finite sample would stick in any envelope or filter state it reaches; it counts as silence.
+inline float finiteOrZero (float sample) noexcept
+{
+    return std::isfinite (sample) ? sample : 0.0f;
+}
+
+// Gain factor for a peaking filter: a factor of 0 gives NaN coefficients, so it stops at −100 dB.
+inline float peakFilterGainFactor (float dB) noexcept
+{
+    return juce::jmax (dbToGain (dB), 1.0e-5f);
+}
+
 // Filter redesigns on the audio thread: assign the framework's IIR::ArrayCoefficients into an existing
 // coefficient object (*coefficients = ArrayCoefficients<float>::makePeakFilter (...)). The numbers are the
 // same as a freshly made object, and the storage is reused, so nothing is allocated.
