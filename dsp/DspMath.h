@@ -67,6 +67,18 @@ inline size_t ringIndex (std::int64_t count, int ringSize) noexcept
     return static_cast<size_t> (count & static_cast<std::int64_t> (ringSize - 1));
 }
 
+// A non-finite sample would stick in any envelope or filter state it reaches; it counts as silence.
+inline float finiteOrZero (float sample) noexcept
+{
+    return std::isfinite (sample) ? sample : 0.0f;
+}
+
+// Gain factor for a peaking filter: a factor of 0 gives NaN coefficients, so it stops at −100 dB.
+inline float peakFilterGainFactor (float dB) noexcept
+{
+    return juce::jmax (dbToGain (dB), 1.0e-5f);
+}
+
 // Filter redesigns on the audio thread: assign the framework's IIR::ArrayCoefficients into an existing
 // coefficient object (*coefficients = ArrayCoefficients<float>::makePeakFilter (...)). The numbers are the
 // same as a freshly made object, and the storage is reused, so nothing is allocated.

@@ -1,14 +1,29 @@
 #pragma once
 
-// Control gate, classic mode. Passes audio unchanged until its algorithm lands.
+// Control gate, classic mode: a stereo-linked downward expander whose threshold and ratio both follow
+// one amount knob. Works in dB, one sample pair at a time.
 class ExpanderGate
 {
 public:
-    void prepare (double rate) { sampleRate = rate; reset(); }
-    void reset() {}
-    void setAmount (float) {}
-    void process (float&, float&) noexcept {}
+    void prepare (double rate);
+    void updateCoefficients();
+    void reset();
+
+    // 0 … 100: threshold −70 … −30 dB, ratio 1 … 10.
+    void setAmount (float amount);
+
+    void process (float& left, float& right) noexcept;
+
+    float getThresholdDb() const noexcept { return thresholdDb; }
+    float getRatio() const noexcept { return ratio; }
+    float getGainDb() const noexcept { return gainDb; }
 
 private:
     double sampleRate = 44100.0;
+    float thresholdDb = -70.0f;
+    float ratio = 1.0f;
+    float attackCoef = 0.0f;
+    float releaseCoef = 0.0f;
+    float envelopeDb = -100.0f;
+    float gainDb = 0.0f;
 };
