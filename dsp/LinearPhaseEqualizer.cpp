@@ -4,9 +4,9 @@ namespace
 {
 constexpr int timerIntervalMs = 100;
 
-// FFTW allocates inside every real transform longer than 128 points (it has no direct kernel beyond that),
-// and the convolution's transforms are four times its block: 32-sample pieces keep the audio thread free
-// of allocations at any host block size.
+// FFTW (3.3, as the framework plans it) allocates a buffer inside every real transform of 256 points or more;
+// the convolution's transforms are four times its block, so 32-sample pieces keep the audio thread free of
+// allocations whatever the host's block size.
 constexpr int convolutionBlockSize = 32;
 
 // 4-term Blackman-Harris over the taps, centred on the middle one.
