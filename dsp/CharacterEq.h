@@ -1,42 +1,103 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "DspMath.h"
 
-// Character voicing EQ. Stores its settings and passes audio unchanged until its filters land.
+#include <array>
+#include <atomic>
+
+// One voicing of the Character EQ: band centres, widths, drive and how much of the user's dB each band gets.
+struct CharacterEqVoicing
+{
+    float lowHz, midHz, highHz;
+    float lowQ, midQ, highQ;
+    float drive;
+    float lowGainFactor, midGainFactor, highGainFactor;
+};
+
+// Indexes other than 1 to 7 give voicing 0. Pure; any thread.
+CharacterEqVoicing getCharacterEqVoicing (int index) noexcept;
+
+// Cut knob 0..1 to Hz: 20 Hz to 20 kHz, logarithmic.
+float normalisedToCharacterCutHz (float knob) noexcept;
+
+// Soft saturation with unity small-signal gain.
+float applyDrive (float sample, float drive) noexcept;
+
+// The five stages of one Character setting, designed without touching any filter. The Character EQ, the
+// linear-phase equaliser and the response curve all design through this, so they agree to the last bit.
+struct CharacterEqDesign
+{
+    dspmath::Biquad lowCut, highCut, lowBand, midBand, highBand;
+
+    static dspmath::Biquad makeBand (double sampleRate, float hz, float q, float gainDb, float gainFactor) noexcept;
+    static CharacterEqDesign make (int voicingIndex, float lowGainDb, float midGainDb, float highGainDb,
+                                   float lowCutHz, float highCutHz, double sampleRate) noexcept;
+
+    // Product of the five magnitudes (drive not included).
+    double getMagnitudeAt (double frequency, double sampleRate) const noexcept;
+};
+
+// Character module EQ: low cut, high cut and three voiced peaks, then the voicing's drive.
 class CharacterEq
 {
 public:
-    void prepare (double rate) { sampleRate = rate; reset(); }
-    void reset() {}
+    static constexpr float minGainDb = -12.0f, maxGainDb = 12.0f;
+    static constexpr int responseCurvePoints = 160;
+    using ResponseCurve = std::array<float, responseCurvePoints>;
 
-    // Each setter answers whether the value changed (the chain asks for a new linear-phase filter then).
-    bool setVoicing (int index)      { return update (voicingIndex, index); }
-    bool setLowGain (float dB)       { return update (lowGainDb, dB); }
-    bool setMidGain (float dB)       { return update (midGainDb, dB); }
-    bool setHighGain (float dB)      { return update (highGainDb, dB); }
-    bool setLowCut (float knob)      { return update (lowCutKnob, knob); }
-    bool setHighCut (float knob)     { return update (highCutKnob, knob); }
+    CharacterEq();
 
-    void process (juce::AudioBuffer<float>&) noexcept {}
+    void prepare (double rate);
+    void reset() noexcept;
+
+    // Each setter answers whether the value changed; only then does it redesign its stage.
+    bool setVoicing (int index) noexcept;
+    bool setLowGain (float dB) noexcept;
+    bool setMidGain (float dB) noexcept;
+    bool setHighGain (float dB) noexcept;
+    bool setLowCut (float knob) noexcept;
+    bool setHighCut (float knob) noexcept;
+
+    void process (juce::AudioBuffer<float>& block) noexcept;
+
+    // Audio thread, or while no audio runs: reads the live filters.
+    double getMagnitudeAt (double frequency) const noexcept;
+
+    // Any thread: builds its own stages from the given values; dB with a −60 dB floor.
+    static ResponseCurve computeResponseCurve (int voicingIndex, float lowGainDb, float midGainDb, float highGainDb,
+                                               float lowCutKnob, float highCutKnob, double sampleRate,
+                                               const ResponseCurve& frequenciesHz) noexcept;
+
+    // The settings as the user set them; safe to read from any thread.
+    int getVoicingIndex() const noexcept { return voicingIndex.load(); }
+    float getLowGainDb() const noexcept { return lowGainDb.load(); }
+    float getMidGainDb() const noexcept { return midGainDb.load(); }
+    float getHighGainDb() const noexcept { return highGainDb.load(); }
+    float getLowCutHz() const noexcept { return lowCutHz.load(); }
+    float getHighCutHz() const noexcept { return highCutHz.load(); }
+
+    // The design the settings give at a rate; any thread (atomic loads only).
+    CharacterEqDesign designFromSettings (double rate) const noexcept;
 
 private:
-    static bool update (int& stored, int value)
-    {
-        if (stored == value)
-            return false;
-        stored = value;
-        return true;
-    }
+    using Filter = juce::dsp::IIR::Filter<float>;
+    using Stage = std::array<Filter, 2>;
 
-    static bool update (float& stored, float value)
-    {
-        if (juce::approximatelyEqual (stored, value))
-            return false;
-        stored = value;
-        return true;
-    }
+    void updateLowBand() noexcept;
+    void updateMidBand() noexcept;
+    void updateHighBand() noexcept;
+    void updateLowCut() noexcept;
+    void updateHighCut() noexcept;
+
+    static void assign (Stage& stage, const dspmath::Biquad& coefficients) noexcept;
+    static bool storeIfChanged (std::atomic<float>& stored, float value) noexcept;
 
     double sampleRate = 44100.0;
-    int voicingIndex = 0;
-    float lowGainDb = 0.0f, midGainDb = 0.0f, highGainDb = 0.0f, lowCutKnob = 0.0f, highCutKnob = 1.0f;
+    Stage lowBand, midBand, highBand, lowCut, highCut;
+
+    // Atomic because the linear-phase equaliser designs its copy from them on the message thread;
+    // only the audio thread writes them.
+    std::atomic<float> lowGainDb { 0.0f }, midGainDb { 0.0f }, highGainDb { 0.0f };
+    std::atomic<float> lowCutHz { 20.0f }, highCutHz { 20000.0f };
+    std::atomic<int> voicingIndex { 0 };
 };

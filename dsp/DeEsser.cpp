@@ -94,7 +94,7 @@ void DeEsser::updateCutFilter (float reduction)
 {
     // Both cut filters share one coefficient object.
     *cutFilters[0].coefficients = ArrayCoefficients::makePeakFilter (sampleRate, designFrequency (frequencyHz, sampleRate),
-                                                                     cutQ, dspmath::peakFilterGainFactor (-reduction));
+                                                                     cutQ, dspmath::peakGainFactor (-reduction));
 }
 
 void DeEsser::process (juce::AudioBuffer<float>& buffer) noexcept

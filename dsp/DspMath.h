@@ -2,7 +2,9 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <cmath>
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 
@@ -73,13 +75,44 @@ inline float finiteOrZero (float sample) noexcept
     return std::isfinite (sample) ? sample : 0.0f;
 }
 
-// Gain factor for a peaking filter: a factor of 0 gives NaN coefficients, so it stops at −100 dB.
-inline float peakFilterGainFactor (float dB) noexcept
-{
-    return juce::jmax (dbToGain (dB), 1.0e-5f);
-}
-
 // Filter redesigns on the audio thread: assign the framework's IIR::ArrayCoefficients into an existing
 // coefficient object (*coefficients = ArrayCoefficients<float>::makePeakFilter (...)). The numbers are the
 // same as a freshly made object, and the storage is reused, so nothing is allocated.
+using Biquad = std::array<float, 6>; // b0, b1, b2, a0, a1, a2 as ArrayCoefficients returns them
+
+// Gain factor for a peak filter: a factor of 0 would divide by zero in its design, so it floors at −100 dB.
+inline float peakGainFactor (float dB) noexcept
+{
+    return std::pow (10.0f, juce::jmax (silenceDb, dB) * 0.05f);
+}
+
+inline Biquad makePeak (double sampleRate, double frequency, float q, float gainDb) noexcept
+{
+    return juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
+        sampleRate, (float) clampDesignFrequency (frequency, sampleRate), q, peakGainFactor (gainDb));
+}
+
+inline Biquad makeHighPass (double sampleRate, double frequency) noexcept
+{
+    return juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
+        sampleRate, (float) clampDesignFrequency (frequency, sampleRate));
+}
+
+inline Biquad makeLowPass (double sampleRate, double frequency) noexcept
+{
+    return juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
+        sampleRate, (float) clampDesignFrequency (frequency, sampleRate));
+}
+
+// |H(f)| of a biquad, computed as the framework's Coefficients::getMagnitudeForFrequency does for the same
+// numbers (normalised by a0 in float), but without a coefficient object, so it is usable on any thread.
+inline double biquadMagnitude (const Biquad& c, double frequency, double sampleRate) noexcept
+{
+    const float a0Inv = c[3] != 0.0f ? 1.0f / c[3] : 0.0f;
+    const auto z1 = std::polar (1.0, -juce::MathConstants<double>::twoPi * frequency / sampleRate);
+    const auto z2 = z1 * z1;
+    const auto numerator = (double) (c[0] * a0Inv) + (double) (c[1] * a0Inv) * z1 + (double) (c[2] * a0Inv) * z2;
+    const auto denominator = 1.0 + (double) (c[4] * a0Inv) * z1 + (double) (c[5] * a0Inv) * z2;
+    return std::abs (numerator / denominator);
+}
 } // namespace dspmath

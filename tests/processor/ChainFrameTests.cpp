@@ -10,11 +10,19 @@ void process (VelmorAudioProcessor& processor, juce::AudioBuffer<float>& block)
     processor.processBlock (block, midi);
 }
 
-// Control off: the chain is a pure delay of the reported latency, so routing shows sample for sample.
+// Zirla's delay line follows the sung pitch and is not part of the reported latency; it stays off wherever
+// a test measures delay.
+void switchOffZirla (VelmorAudioProcessor& processor)
+{
+    setParameter (processor, "pitcher_active", 0.0f);
+}
+
+// Control and Zirla off: the chain is a pure delay of the reported latency, so routing shows sample for sample.
 std::unique_ptr<VelmorAudioProcessor> makeTransparentProcessor (juce::AudioProcessor::WrapperType wrapper, int blockSize)
 {
     auto processor = makeProcessor (wrapper);
     setParameter (*processor, "control_active", 0.0f);
+    switchOffZirla (*processor);
     processor->prepareToPlay (48000.0, blockSize);
     return processor;
 }
@@ -187,6 +195,7 @@ TEST_F (ChainFrame, DelayEqualsReportedLatencyInEveryMode)
                         setParameter (*processor, "control_gate_mode", gateMode ? 1.0f : 0.0f);
                         setParameter (*processor, "control_active", controlOn ? 1.0f : 0.0f);
                         setParameter (*processor, "character_active", characterOn ? 1.0f : 0.0f);
+                        switchOffZirla (*processor);
                         processor->prepareToPlay (rate, 128);
 
                         const auto output = render (*processor, noise, 128);
@@ -205,6 +214,7 @@ TEST_F (ChainFrame, BypassedPathsAreExactDelays)
         setParameter (*processor, "control_gate_mode", 1.0f);
         setParameter (*processor, "control_active", 0.0f);
         setParameter (*processor, "character_active", 0.0f);
+        switchOffZirla (*processor);
         processor->prepareToPlay (48000.0, 128);
 
         juce::AudioBuffer<float> input (2, 4096);
