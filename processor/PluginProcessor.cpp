@@ -198,7 +198,7 @@ VelmorAudioProcessor::~VelmorAudioProcessor() = default;
 //==============================================================================
 void VelmorAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    const int blockSize = juce::jmax (1, samplesPerBlock);
+    const int maxBlockSize = juce::jmax (1, samplesPerBlock);
     const double controlRate = 2.0 * sampleRate; // the Control units run inside the 2x oversampler
 
     gateExpander.prepare (controlRate);
@@ -207,10 +207,10 @@ void VelmorAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     characterEq.prepare (sampleRate);
     outputLimiter.prepare (sampleRate);
     denoiser.prepare (sampleRate);
-    oversampling.initProcessing (static_cast<size_t> (blockSize));
+    oversampling.initProcessing (static_cast<size_t> (maxBlockSize));
     oversampling.reset();
     linearPhaseEq.setSource (characterEq);
-    linearPhaseEq.prepare (sampleRate, blockSize);
+    linearPhaseEq.prepare (sampleRate, maxBlockSize);
 
     controlBypassDelay.prepare (static_cast<int> (oversampling.getLatencyInSamples()) + AiDenoiser::latencySamples);
     characterBypassDelay.prepare (linearPhaseEq.getLatencySamples());
@@ -251,21 +251,21 @@ void VelmorAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     // Keep memory that is already large enough: a second preparation must not reallocate.
     const int outputChannels = juce::jmax (2, getTotalNumOutputChannels());
     for (auto* buffer : { &spookySendBuffer, &spookyReverbBuffer, &motionDryBuffer })
-        buffer->setSize (outputChannels, blockSize, false, false, true);
+        buffer->setSize (outputChannels, maxBlockSize, false, false, true);
 
     superReverb.setRoomSize (1.0f);
     superReverb.setDamping (0.5f);
     superReverb.setWidth (1.0f);
 
     for (auto* buffer : { &superReverbBuffer, &delaySendBuffer, &reverbSendBuffer })
-        buffer->setSize (outputChannels, blockSize, false, false, true);
-    instrumentInputBuffer.setSize (2, blockSize, false, false, true);
+        buffer->setSize (outputChannels, maxBlockSize, false, false, true);
+    instrumentInputBuffer.setSize (2, maxBlockSize, false, false, true);
 
-    instrumentChannel.prepare (sampleRate, blockSize);
+    instrumentChannel.prepare (sampleRate, maxBlockSize);
     instrumentChannel.reset();
-    soundboard.prepareToPlay (blockSize, sampleRate);
+    soundboard.prepareToPlay (maxBlockSize, sampleRate);
 
-    preparedBlockSize = blockSize;
+    preparedBlockSize = maxBlockSize;
 }
 
 void VelmorAudioProcessor::releaseResources()

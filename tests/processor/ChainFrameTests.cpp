@@ -17,11 +17,13 @@ void switchOffZirla (VelmorAudioProcessor& processor)
     setParameter (processor, "pitcher_active", 0.0f);
 }
 
-// Control and Zirla off: the chain is a pure delay of the reported latency, so routing shows sample for sample.
+// Control, Zirla and Character off: the chain is a pure delay of the reported latency, so routing shows
+// sample for sample.
 std::unique_ptr<VelmorAudioProcessor> makeTransparentProcessor (juce::AudioProcessor::WrapperType wrapper, int blockSize)
 {
     auto processor = makeProcessor (wrapper);
     setParameter (*processor, "control_active", 0.0f);
+    setParameter (*processor, "character_active", 0.0f);
     switchOffZirla (*processor);
     processor->prepareToPlay (48000.0, blockSize);
     return processor;
