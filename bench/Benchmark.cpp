@@ -6,6 +6,8 @@
 
 #include "VoiceLikeSignal.h"
 
+#include "UnitBenchmarks.h"
+
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -105,10 +107,10 @@ RowResult measure (const Scenario& scenario, double sampleRate, int blockSize)
     std::unique_ptr<VelmorAudioProcessor> processor;
 
     onMessageThread ([&] {
-        const auto previous = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = scenario.shell;
+        // As the shells do it: mark the next processor, build it, clear the mark.
+        juce::AudioProcessor::setTypeOfNextNewPlugin (scenario.shell);
         processor = std::make_unique<VelmorAudioProcessor>();
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
         scenario.setUp (*processor);
         processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
@@ -276,6 +278,11 @@ int main()
                 std::fflush (stdout);
             }
         }
+    }
+
+    {
+        juce::ScopedJuceInitialiser_GUI framework;
+        printUnitTable();
     }
 
     return allRan ? 0 : 1;
