@@ -2,6 +2,7 @@
 
 #include "processor/SettingsFiles.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -13,6 +14,64 @@ namespace
 using juce::juce_wchar;
 
 constexpr juce_wchar replacementCharacter = 0xfffd;
+
+// Whether a decimal number beyond the double range is large rather than tiny: its order of
+// magnitude is the count of digits before the point (or minus the zeros after it) plus the exponent.
+bool isBeyondMaximum (const char* first, const char* last) noexcept
+{
+    constexpr long limit = 1000000;
+    const auto isDigit = [&first, last] { return first < last && *first >= '0' && *first <= '9'; };
+    long digitsBeforePoint = 0, zerosAfterPoint = 0, exponent = 0;
+
+    while (first < last && *first == '0')
+        ++first;
+    for (; isDigit(); ++first)
+        digitsBeforePoint = std::min (digitsBeforePoint + 1, limit);
+
+    if (first < last && *first == '.')
+        for (++first; isDigit() && *first == '0'; ++first)
+            zerosAfterPoint = std::min (zerosAfterPoint + 1, limit);
+    while (isDigit())
+        ++first;
+
+    if (first < last && (*first == 'e' || *first == 'E'))
+    {
+        ++first;
+        const bool negative = first < last && *first == '-';
+        if (first < last && (*first == '-' || *first == '+'))
+            ++first;
+        for (; isDigit(); ++first)
+            exponent = std::min (exponent * 10 + (*first - '0'), limit);
+        if (negative)
+            exponent = -exponent;
+    }
+
+    return (digitsBeforePoint > 0 ? digitsBeforePoint : -zerosAfterPoint) + exponent > 0;
+}
+
+// The longest decimal number at the start of the text (after white space), 0 when there is none.
+// Locale-independent, and infinite or zero instead of failing when it lies beyond the doubles.
+double readDecimal (const char* first, const char* last) noexcept
+{
+    while (first < last && (*first == ' ' || *first == '\t' || *first == '\n' || *first == '\r'))
+        ++first;
+
+    bool negative = false;
+    if (first < last && (*first == '-' || *first == '+'))
+        negative = *first++ == '-';
+    if (first < last && (*first == '-' || *first == '+'))
+        return 0.0;
+
+    double value = 0.0;
+    const auto result = std::from_chars (first, last, value, std::chars_format::general);
+
+    if (result.ec == std::errc::result_out_of_range)
+        value = isBeyondMaximum (first, last) ? std::numeric_limits<double>::infinity() : 0.0;
+    else if (result.ec != std::errc())
+        value = 0.0;
+
+    return negative ? -value : value;
+}
 
 // A recursive-descent reader over raw UTF-8 bytes with explicit bounds: it never reads past the
 // end, never recurses deeper than maxDepth and reports failure instead of throwing.
@@ -359,8 +418,7 @@ private:
             return true;
         }
 
-        juce::CharPointer_ASCII text (token.c_str());
-        out = juce::CharacterFunctions::readDoubleValue (text);
+        out = readDecimal (token.data(), token.data() + token.size());
         return true;
     }
 };
@@ -368,7 +426,10 @@ private:
 double toDouble (const juce::var& value)
 {
     if (value.isString())
-        return value.toString().getDoubleValue();
+    {
+        const auto text = value.toString();
+        return readDecimal (text.toRawUTF8(), text.toRawUTF8() + text.getNumBytesAsUTF8());
+    }
 
     if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
         return (double) value;

@@ -132,6 +132,12 @@ TEST (StoreJson, ConversionsFollowTheValueKind)
         { "1e400", nullptr, 0.0f, 0 },                  // infinite
         { "\"nan\"", "nan", 0.0f, 0 },
         { "\"1e999\"", "1e999", 0.0f, 0 },
+        { "\"  -4.5e1x\"", "  -4.5e1x", -45.0f, -45 },          // the leading number of a text
+        { "\"--4\"", "--4", 0.0f, 0 },
+        { "\"1e99999999999999999999\"", "1e99999999999999999999", 0.0f, 0 },
+        { "1e99999999999999999999", nullptr, 0.0f, 0 },
+        { "1e-400", nullptr, 0.0f, 0 },
+        { "0.00000000000000000001", nullptr, 1.0e-20f, 0 },
     };
 
     for (const auto& c : cases)
