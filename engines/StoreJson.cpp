@@ -498,9 +498,23 @@ bool readFile (const juce::File& file, Shape shape, juce::var& result)
     if (! readStoreFileData (file, maxFileBytes, bytes))
         return false;
 
-    Parser parser (static_cast<const char*> (bytes.getData()), bytes.getSize());
     juce::var parsed;
-    if (! parser.parseTopLevel (parsed) || ! holdsShape (parsed, shape))
+    const auto* raw = static_cast<const unsigned char*> (bytes.getData());
+
+    // A file saved by hand as UTF-16 (with its byte-order mark) is decoded by the framework first.
+    if (bytes.getSize() >= 2 && ((raw[0] == 0xff && raw[1] == 0xfe) || (raw[0] == 0xfe && raw[1] == 0xff)))
+    {
+        if (! parse (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()), parsed))
+            return false;
+    }
+    else
+    {
+        Parser parser (static_cast<const char*> (bytes.getData()), bytes.getSize());
+        if (! parser.parseTopLevel (parsed))
+            return false;
+    }
+
+    if (! holdsShape (parsed, shape))
         return false;
 
     result = std::move (parsed);

@@ -194,6 +194,27 @@ TEST_F (StoreJsonFiles, UnreadableContentIsMovedAsideBeforeItIsReplaced)
     EXPECT_EQ (file().loadFileAsString(), "[\r\n  1\r\n]");
 }
 
+TEST_F (StoreJsonFiles, ReadsUtf16FilesWithAByteOrderMark)
+{
+    const auto text = juce::String::fromUTF8 ("[\"Caf\xc3\xa9\"]");
+    for (const bool bigEndian : { false, true })
+    {
+        juce::MemoryOutputStream out;
+        out.writeShort (bigEndian ? (short) 0xfffe : (short) 0xfeff);   // the mark, little-endian stream
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = (uint16_t) p.getAndAdvance();
+            out.writeShort ((short) (bigEndian ? (uint16_t) ((c >> 8) | (c << 8)) : c));
+        }
+        ASSERT_TRUE (file().getParentDirectory().createDirectory());
+        ASSERT_TRUE (file().replaceWithData (out.getData(), out.getDataSize()));
+
+        juce::var result;
+        ASSERT_TRUE (StoreJson::readFile (file(), StoreJson::Shape::array, result)) << (int) bigEndian;
+        EXPECT_EQ (result[0].toString(), juce::String::fromUTF8 ("Caf\xc3\xa9"));
+    }
+}
+
 TEST_F (StoreJsonFiles, OversizedFilesAreNotLoaded)
 {
     const auto big = "[" + juce::String::repeatedString ("0,", (int) (StoreJson::maxFileBytes / 2)) + "0]";
