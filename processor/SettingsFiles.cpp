@@ -29,6 +29,19 @@ bool readStoreFile (const juce::File& file, juce::String& text)
     return true;
 }
 
+bool readStoreFileData (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes)
+{
+    if (file == juce::File() || ! file.existsAsFile() || file.getSize() > maxBytes)
+        return false;
+
+    juce::MemoryBlock loaded;
+    if (! file.loadFileAsData (loaded))
+        return false;
+
+    bytes = std::move (loaded);
+    return true;
+}
+
 bool writeChosenFile (const juce::File& file, const juce::String& text)
 {
     // The temporary-file swap would delete an empty folder standing in the file's place: leave it be.

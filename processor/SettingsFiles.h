@@ -14,6 +14,9 @@ juce::File getSettingsFile (const juce::String& fileName);
 
 // Loads a store; false (and text untouched) when the path is empty, missing or a folder.
 bool readStoreFile (const juce::File& file, juce::String& text);
+// Loads a store's raw bytes, for parsers that must not trust the text; false (bytes untouched)
+// when the path is empty, missing, a folder or larger than maxBytes.
+bool readStoreFileData (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes);
 // Rewrites a store whole through a temporary file, creating its folder first. False when nothing
 // could be written; the old file then stays as it was.
 bool writeStoreFile (const juce::File& file, const juce::String& text);
