@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+// The harness runs with HOME in a fresh temporary folder, like every test program: the plug-in
+// keeps its settings under ~/.config, and no test may touch the real one.
+int main (int argc, char** argv)
+{
+    char pattern[] = "/tmp/velmor-host-home-XXXXXX";
+    const char* home = mkdtemp (pattern);
+    if (home == nullptr)
+        return 2;
+    setenv ("HOME", home, 1);
+
+    testing::InitGoogleTest (&argc, argv);
+
+    int result = 0;
+    {
+        // The test thread is the host's message thread.
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+
+    juce::File (home).deleteRecursively();
+    return result;
+}
