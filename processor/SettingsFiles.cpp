@@ -66,6 +66,7 @@ juce::File getLaunchMasterPresetSettingsFile() { return getSettingsFile ("launch
 juce::File getQualityModeSettingsFile()        { return getSettingsFile ("qualityMode.settings"); }
 juce::File getInputSourceSettingsFile()        { return getSettingsFile ("inputSource.settings"); }
 juce::File getInstrumentSourceSettingsFile()   { return getSettingsFile ("instrumentSource.settings"); }
+juce::File getUpdateServiceSettingsFile()      { return getSettingsFile ("updateService.settings"); }
 
 int sanitiseIntSetting (int value, int maxValue) noexcept
 {
@@ -91,6 +92,7 @@ int readQualityModeSetting()                    { return readIntSetting (getQual
 int readInputSourceSetting()                    { return readIntSetting (getInputSourceSettingsFile(), InputSource::maxValue); }
 int readInstrumentSourceSetting()               { return readIntSetting (getInstrumentSourceSettingsFile(), InputSource::maxValue); }
 juce::String readLaunchMasterPresetSetting()    { return readTrimmed (getLaunchMasterPresetSettingsFile()); }
+juce::String readUpdateServiceSetting()         { return readTrimmed (getUpdateServiceSettingsFile()); }
 
 void writeLaunchMasterPresetSetting (const juce::String& presetName)
 {

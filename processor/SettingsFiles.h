@@ -28,12 +28,16 @@ juce::File getLaunchMasterPresetSettingsFile();
 juce::File getQualityModeSettingsFile();
 juce::File getInputSourceSettingsFile();
 juce::File getInstrumentSourceSettingsFile();
+// Base address of the update service; overrides the one the build was configured with.
+juce::File getUpdateServiceSettingsFile();
 
 bool readGlobalHotkeysSetting();
 int readQualityModeSetting();
 int readInputSourceSetting();
 int readInstrumentSourceSetting();
 juce::String readLaunchMasterPresetSetting();
+// The trimmed text of "updateService.settings"; empty when there is none.
+juce::String readUpdateServiceSetting();
 void writeLaunchMasterPresetSetting (const juce::String& presetName);
 
 namespace InputSource
