@@ -379,8 +379,8 @@ void VelmorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     midiLearn.processMidi (midiMessages, apvts);
     midiMessages.clear();
 
-    // The chain is stereo; an unprepared processor passes audio through.
-    if (preparedBlockSize <= 0 || buffer.getNumChannels() < 2)
+    // The chain is stereo; an unprepared processor passes audio through, and an empty block has nothing to do.
+    if (preparedBlockSize <= 0 || buffer.getNumChannels() < 2 || buffer.getNumSamples() == 0)
         return;
 
     float inputPeak = -100.0f, outputPeak = -100.0f;

@@ -43,7 +43,11 @@ TEST_F (PluginHostTest, OnlyStereoInStereoOutIsAccepted)
     EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 2);
 }
 
-// The oversampler's latency always; one denoiser frame on top in AI gate mode at 48 kHz only.
+// The denoiser's dry path waits for the network's two-frame lag plus the frame being collected, less
+// the sample in hand.
+constexpr int denoiserLatency = 3 * 480 - 1;
+
+// The oversampler's latency always; the denoiser's on top in AI gate mode at 48 kHz only.
 TEST_F (PluginHostTest, ReportedLatencyFollowsRateAndGateMode)
 {
     const int oversampler = settledLatency (*plugin);
@@ -58,7 +62,7 @@ TEST_F (PluginHostTest, ReportedLatencyFollowsRateAndGateMode)
     EXPECT_EQ (settledLatency (*plugin), oversampler);
 
     prepare (*plugin, 48000.0, 512);
-    EXPECT_EQ (settledLatency (*plugin), oversampler + 480);
+    EXPECT_EQ (settledLatency (*plugin), oversampler + denoiserLatency);
 
     prepare (*plugin, 96000.0, 512);
     EXPECT_EQ (settledLatency (*plugin), oversampler);
@@ -73,7 +77,7 @@ TEST_F (PluginHostTest, ReportedLatencyFollowsRateAndGateMode)
 
     setNormalised (*plugin, "control_gate_mode", 1.0f);
     process (*plugin, block);
-    EXPECT_EQ (settledLatency (*plugin), oversampler + 480);
+    EXPECT_EQ (settledLatency (*plugin), oversampler + denoiserLatency);
 }
 
 // Studio mode, a per-user setting read when an instance is made, adds the linear-phase EQ.
