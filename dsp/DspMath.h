@@ -104,6 +104,38 @@ inline Biquad makeLowPass (double sampleRate, double frequency) noexcept
         sampleRate, (float) clampDesignFrequency (frequency, sampleRate));
 }
 
+inline Biquad makeHighPass (double sampleRate, double frequency, float q) noexcept
+{
+    return juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
+        sampleRate, (float) clampDesignFrequency (frequency, sampleRate), q);
+}
+
+inline Biquad makeLowPass (double sampleRate, double frequency, float q) noexcept
+{
+    return juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
+        sampleRate, (float) clampDesignFrequency (frequency, sampleRate), q);
+}
+
+// Shelves take a plain gain factor (dbToGain), which may be 0.
+inline Biquad makeLowShelf (double sampleRate, double frequency, float q, float gainFactor) noexcept
+{
+    return juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (
+        sampleRate, (float) clampDesignFrequency (frequency, sampleRate), q, gainFactor);
+}
+
+inline Biquad makeHighShelf (double sampleRate, double frequency, float q, float gainFactor) noexcept
+{
+    return juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (
+        sampleRate, (float) clampDesignFrequency (frequency, sampleRate), q, gainFactor);
+}
+
+// A flat second-order coefficient object for a filter to own from construction on: later redesigns assign
+// into it, and the filter's state already has second-order size, so neither allocates.
+inline juce::dsp::IIR::Coefficients<float>::Ptr makeBiquadCoefficients()
+{
+    return new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+}
+
 // |H(f)| of a biquad, computed as the framework's Coefficients::getMagnitudeForFrequency does for the same
 // numbers (normalised by a0 in float), but without a coefficient object, so it is usable on any thread.
 inline double biquadMagnitude (const Biquad& c, double frequency, double sampleRate) noexcept

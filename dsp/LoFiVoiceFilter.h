@@ -10,6 +10,10 @@ public:
     void reset() {}
     void process (juce::AudioBuffer<float>&) noexcept {}
 
+    void setEnabled (bool) {}
+    void setMix (float) {}
+    void setAmount (float) {}
+
     void setTelephone() {}
     void setMegaphone() {}
 

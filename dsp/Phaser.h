@@ -10,6 +10,9 @@ public:
     void reset() {}
     void process (juce::AudioBuffer<float>&) noexcept {}
 
+    void setMix (float) {}
+    void setFeedback (float) {}
+
 private:
     double sampleRate = 44100.0;
 };

@@ -1,19 +1,102 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
-// The one stereo reverb engine (Atmosphere, the Stage reverbs, the instrument reverb). Passes audio unchanged until its algorithm lands.
+#include <array>
+#include <vector>
+
+// Tone and damping of the Atmosphere reverb for one of its fourteen curves.
+struct ReverbCurveVoicing
+{
+    float damping;
+    float width;
+    float lowShelfDb;
+    float highShelfDb;
+    float lowPassHz; // 0: no low-pass
+};
+
+// Indexes outside 1 … 13 give the first curve.
+ReverbCurveVoicing getReverbCurveVoicing (int curve) noexcept;
+
+// One feedback comb whose read point wanders ±3 samples on a slow sine, read with cubic interpolation.
+class ReverbComb
+{
+public:
+    void setSize (int newLength);
+    void clear() noexcept;
+    float process (float input) noexcept;
+
+    std::vector<float> buffer;
+    int writePosition = 0;
+    int length = 1;
+    float feedback = 0.5f;
+    float damp1 = 0.5f;
+    float damp2 = 0.5f;
+    float filterStore = 0.0f;
+    float lfoPhase = 0.0f;
+    float lfoIncrement = 0.0f;
+};
+
+class ReverbAllpass
+{
+public:
+    void setSize (int newLength);
+    void clear() noexcept;
+    float process (float input) noexcept;
+
+    std::vector<float> buffer;
+    int position = 0;
+};
+
+// The one stereo reverb engine: eight modulated combs and four allpasses per channel, either in room mode
+// (feedback from a room size) or in decay-time mode (an exact RT60 at 1 kHz with frequency-dependent damping),
+// followed by a tone stage. The output is fully wet.
 class ReverbCore
 {
 public:
-    void prepare (double rate) { sampleRate = rate; reset(); }
-    void reset() {}
-    void process (juce::AudioBuffer<float>&) noexcept {}
+    static constexpr int numCombs = 8;
+    static constexpr int numAllpasses = 4;
 
-    void setRoomSize (float) {}
-    void setDamping (float) {}
-    void setWidth (float) {}
+    ReverbCore();
+
+    void prepare (double rate);
+    void reset();
+
+    // Replaces channels 0 and 1 by the reverb of their sum; a one-channel buffer gets the right output.
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    void setRoomSize (float newRoomSize);
+    void setDamping (float newDamping);
+    void setDecayTime (float seconds);
+    void setWidth (float newWidth);
+    void setTone (float newLowShelfDb, float newHighShelfDb, float newLowPassHz);
+
+    void updateCombs();
+    void updateToneFilters();
+
+    float getRoomSize() const noexcept { return roomSize; }
+    float getDamping() const noexcept { return damping; }
+    float getDecayTime() const noexcept { return decayTime; }
+    float getWidth() const noexcept { return width; }
+    bool isRoomMode() const noexcept { return decayTime <= 0.0f; }
+    const ReverbComb& getComb (int channel, int index) const noexcept { return (channel == 0 ? leftCombs : rightCombs)[(size_t) index]; }
+    const ReverbAllpass& getAllpass (int channel, int index) const noexcept { return (channel == 0 ? leftAllpasses : rightAllpasses)[(size_t) index]; }
 
 private:
+    std::array<ReverbComb, numCombs> leftCombs, rightCombs;
+    std::array<ReverbAllpass, numAllpasses> leftAllpasses, rightAllpasses;
+    // Low shelf L, R, high shelf L, R, low-pass L, R.
+    std::array<juce::dsp::IIR::Filter<float>, 6> toneFilters;
+    float lowPassHz = 0.0f;
+    float lowShelfDb = 0.0f;
+    float highShelfDb = 0.0f;
     double sampleRate = 44100.0;
+    float roomSize = 0.5f;
+    float damping = 0.5f;
+    float width = 1.0f;
+    float decayTime = 0.0f; // 0: room mode
+
+    // Copies would share the tone filters' coefficient objects.
+    JUCE_DECLARE_NON_COPYABLE (ReverbCore)
 };

@@ -10,6 +10,10 @@ public:
     void reset() {}
     void process (juce::AudioBuffer<float>&) noexcept {}
 
+    void setVoicing (int) {}
+    void setMix (float) {}
+    void setDrive (float) {}
+
 private:
     double sampleRate = 44100.0;
 };

@@ -4,18 +4,31 @@
 
 #include <atomic>
 
-// Ducks a send by the dry voice. Leaves the send unchanged until its algorithm lands.
+// Lowers a target buffer while a key buffer is loud: no ducking below −50 dB, full depth from −6 dB up.
 class SidechainDucker
 {
 public:
-    void prepare (double rate) { sampleRate = rate; reset(); }
-    void reset() { duckGainDb.store (0.0f); }
-    void setDepth (float) {}
-    void process (juce::AudioBuffer<float>&, const juce::AudioBuffer<float>&, int) noexcept {}
+    void prepare (double rate);
+    void updateCoefficients();
+    void reset() noexcept { envelopeDb = -100.0f; }
 
-    // The published ducking gain in dB (floor −24 dB), polled by the editor.
-    std::atomic<float> duckGainDb { 0.0f };
+    // 0 … 100 %.
+    void setDepth (float amount) noexcept;
+
+    // Ducks channels 0 and 1 of the target, sample by sample, by the level of the key.
+    void process (const juce::AudioBuffer<float>& key, juce::AudioBuffer<float>& target) noexcept;
+
+    float getDepth() const noexcept { return depth; }
+    float getEnvelopeDb() const noexcept { return envelopeDb; }
 
 private:
     double sampleRate = 44100.0;
+    float depth = 0.0f;
+    float envelopeDb = -100.0f;
+    float attackCoef = 0.0f;
+    float releaseCoef = 0.0f;
+
+public:
+    // The smallest gain of the last block in dB (−24 … 0), polled by the editor.
+    std::atomic<float> duckGainDb { 0.0f };
 };

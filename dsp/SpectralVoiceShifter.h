@@ -10,6 +10,10 @@ public:
     void reset() {}
     void process (juce::AudioBuffer<float>&) noexcept {}
 
+    void setPitchSemitones (float) {}
+    void setFormantSemitones (float) {}
+    void setMix (float) {}
+
 private:
     double sampleRate = 44100.0;
 };

@@ -10,6 +10,9 @@ public:
     void reset() {}
     void process (juce::AudioBuffer<float>&) noexcept {}
 
+    void setMix (float) {}
+    void setAmount (float) {}
+
     void setTwinVoice() {}
     void setWildMotion() {}
 

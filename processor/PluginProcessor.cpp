@@ -25,6 +25,35 @@ bool isOn (const std::atomic<float>* value) noexcept       { return value->load(
 // Module switches test the other way round, and some count exactly 0.5 as on.
 bool isNotOff (const std::atomic<float>* value) noexcept   { return ! (value->load() < 0.5f); }
 
+// The first n samples of a work buffer over the block's channels (n = the block's length). It refers to the
+// buffer's memory and allocates nothing.
+juce::AudioBuffer<float> workView (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& block)
+{
+    jassert (block.getNumSamples() <= buffer.getNumSamples());
+    return { buffer.getArrayOfWritePointers(), juce::jmin (block.getNumChannels(), buffer.getNumChannels()),
+             block.getNumSamples() };
+}
+
+// A send copies the source, or is silent when off or when the source is flagged clear.
+void feedOrClear (juce::AudioBuffer<float>& send, const juce::AudioBuffer<float>& source, bool feed) noexcept
+{
+    const int numSamples = send.getNumSamples();
+    for (int ch = 0; ch < send.getNumChannels(); ++ch)
+    {
+        if (feed && ! source.hasBeenCleared() && ch < source.getNumChannels())
+            send.copyFrom (ch, 0, source, ch, 0, numSamples);
+        else
+            send.clear (ch, 0, numSamples);
+    }
+}
+
+void addScaled (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& send, float gain) noexcept
+{
+    const int numSamples = juce::jmin (block.getNumSamples(), send.getNumSamples());
+    for (int ch = 0; ch < juce::jmin (block.getNumChannels(), send.getNumChannels()); ++ch)
+        block.addFrom (ch, 0, send, ch, 0, numSamples, gain);
+}
+
 void routeInput (juce::AudioBuffer<float>& buffer, int numSamples, int source) noexcept
 {
     auto* left = buffer.getWritePointer (0);
@@ -589,12 +618,189 @@ void VelmorAudioProcessor::processAirStage (juce::AudioBuffer<float>& block)
         block.applyGain (dbToGain (params.airGainDb->load()));
 }
 
-// The Power, Stage, Motion and Atmosphere stages are routed here as their units arrive.
-void VelmorAudioProcessor::processPowerStage (juce::AudioBuffer<float>&) {}
-void VelmorAudioProcessor::processStageEffects (juce::AudioBuffer<float>&) {}
-void VelmorAudioProcessor::processMotionStage (juce::AudioBuffer<float>&) {}
-void VelmorAudioProcessor::processAtmosphereStage (juce::AudioBuffer<float>&) {}
-void VelmorAudioProcessor::processStageReverbReturns (juce::AudioBuffer<float>&) {}
+void VelmorAudioProcessor::processPowerStage (juce::AudioBuffer<float>& block)
+{
+    // Off means no unit and no gain; the units keep their state for when it comes back.
+    if (params.powerActive->load() < 0.5f)
+        return;
+
+    const int preset = toIndex (params.powerPresetType->load());
+    const float amount = params.powerAmount->load();
+    const float intensity = params.powerIntensity->load();
+
+    switch (preset)
+    {
+        case 1: // "Telephone"
+            powerDrive.setEnabled (amount > 0.0f);
+            powerDrive.setMix (amount);
+            powerDrive.setAmount (intensity);
+            powerDrive.process (block);
+            break;
+
+        case 2: // "Stage Width"
+            powerWidener.setEnabled (amount > 0.0f);
+            powerWidener.setMix (amount);
+            powerWidener.setDepth (intensity);
+            powerWidener.process (block);
+            break;
+
+        default:
+        {
+            // Presets 3, 4 and 5 have their own saturator voicings; every other value drives like preset 0.
+            const int voicing = preset >= 3 && preset <= 5 ? preset - 2 : 0;
+            powerSaturator.setVoicing (voicing);
+            powerSaturator.setMix (amount);
+            powerSaturator.setDrive (intensity);
+
+            if (toPercent (amount) > 0.0f)
+                powerSaturator.process (block);
+            break;
+        }
+    }
+
+    block.applyGain (dbToGain (params.powerGainDb->load()));
+}
+
+void VelmorAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
+{
+    // The shifters run every block: while their mix is 0 they return at once and keep their state.
+    const bool maleToFemaleOn = isOn (params.stageMaleToFemaleOn);
+    maleToFemale.setPitchSemitones (12.0f);
+    maleToFemale.setFormantSemitones ((params.stageMaleToFemaleAmount->load() - 50.0f) / 50.0f * 12.0f);
+    maleToFemale.setMix (maleToFemaleOn ? 100.0f : 0.0f);
+    maleToFemale.process (block);
+
+    const bool femaleToMaleOn = isOn (params.stageFemaleToMaleOn);
+    femaleToMale.setPitchSemitones (-12.0f);
+    femaleToMale.setFormantSemitones (-(params.stageFemaleToMaleAmount->load() - 50.0f) / 50.0f * 12.0f);
+    femaleToMale.setMix (femaleToMaleOn ? 100.0f : 0.0f);
+    femaleToMale.process (block);
+
+    const bool spookyOn = isOn (params.stageSpookyOn);
+    spookyShifter.setPitchSemitones (0.0f);
+    spookyShifter.setFormantSemitones (-5.0f);
+    spookyShifter.setMix (spookyOn ? toPercent (params.stageSpookyAmount->load()) : 0.0f);
+    spookyShifter.process (block);
+
+    // The spooky reverb hears the voice as it leaves the shifter, before the lo-fi voicings, Motion and Atmosphere.
+    auto spookySend = workView (spookySendBuffer, block);
+    feedOrClear (spookySend, block, spookyOn);
+
+    megaphone.setEnabled (isOn (params.stageMegaphoneOn));
+    megaphone.setMix (params.stageMegaphoneAmount->load());
+    megaphone.process (block);
+
+    telephone.setEnabled (isOn (params.stageTelephoneOn));
+    telephone.setMix (params.stageTelephoneAmount->load());
+    telephone.process (block);
+}
+
+void VelmorAudioProcessor::processMotionStage (juce::AudioBuffer<float>& block)
+{
+    if (params.motionActive->load() < 0.5f)
+        return;
+
+    const int preset = toIndex (params.motionPresetType->load());
+    const float amount = params.motionAmount->load();
+    const float intensity = params.motionIntensity->load();
+    const bool busMix = isOn (params.motionBusMix);
+
+    if (! (busMix && amount <= 0.0f))
+    {
+        // As a bus send the unit runs fully wet and its output is added on top of the unchanged voice.
+        auto dry = workView (motionDryBuffer, block);
+        if (busMix)
+            feedOrClear (dry, block, true);
+
+        const float wet = busMix ? 100.0f : amount;
+
+        switch (preset)
+        {
+            case 0: twinVoice.setMix (wet); twinVoice.setAmount (intensity); twinVoice.process (block); break;
+            case 1: wildMotion.setMix (wet); wildMotion.setAmount (intensity); wildMotion.process (block); break;
+            case 2: shimmerChorus.setMix (wet); shimmerChorus.setDepth (intensity); shimmerChorus.process (block); break;
+            case 3: sweep.setMix (wet); sweep.setFeedback (intensity); sweep.process (block); break;
+            default: break;
+        }
+
+        if (busMix)
+        {
+            block.applyGain (amount / 100.0f);
+            addScaled (block, dry, 1.0f);
+        }
+    }
+
+    block.applyGain (dbToGain (params.motionGainDb->load()));
+}
+
+void VelmorAudioProcessor::processAtmosphereStage (juce::AudioBuffer<float>& block)
+{
+    const bool moduleOff = params.atmosphereActive->load() < 0.5f;
+    const bool reverbOn = isOn (params.atmosphereReverbOn);
+    const bool delayOn = isOn (params.atmosphereDelayOn);
+    const float lowCut = params.atmosphereLowCut->load();
+    const float highCut = params.atmosphereHighCut->load();
+
+    // Pushed every block; the core redesigns only what changed.
+    atmosphereReverb.setDecayTime (params.atmosphereReverbDecay->load());
+    const auto voicing = getReverbCurveVoicing (toIndex (params.atmosphereReverbCurve->load()));
+    atmosphereReverb.setDamping (voicing.damping);
+    atmosphereReverb.setWidth (voicing.width);
+    atmosphereReverb.setTone (voicing.lowShelfDb, voicing.highShelfDb, voicing.lowPassHz);
+
+    // A switched-off send feeds silence, but the reverb keeps running, so its tail rings out.
+    auto reverbSend = workView (reverbSendBuffer, block);
+    feedOrClear (reverbSend, block, reverbOn && ! moduleOff);
+    reverbSendInputLevelDb.store (getPeakLevelDb (reverbSend));
+
+    atmosphereReverb.process (reverbSend);
+    reverbSendCuts.setLowCut (lowCut);
+    reverbSendCuts.setHighCut (highCut);
+    reverbSendCuts.process (reverbSend);
+    reverbDucker.setDepth (params.atmosphereReverbDucking->load());
+    reverbDucker.process (block, reverbSend); // keyed by the voice before any return
+    reverbSendOutputLevelDb.store (getPeakLevelDb (reverbSend));
+
+    addScaled (block, reverbSend, juce::jlimit (0.0f, 1.0f, params.atmosphereReverbAmount->load() / 100.0f));
+
+    static constexpr float divisionBeats[] = { 2.0f, 1.0f, 0.5f, 0.25f }; // 1/2, 1/4, 1/8, 1/16
+    const int division = juce::jlimit (0, 3, toIndex (params.atmosphereDelayRate->load()));
+    echoDelay.setDelayMs (60000.0f / params.atmosphereBpm->load() * divisionBeats[division]);
+    echoDelay.setPingPong (isOn (params.atmosphereDelayStereo));
+
+    // The delay send carries the reverb return too, so the echo repeats the reverb.
+    auto delaySend = workView (delaySendBuffer, block);
+    feedOrClear (delaySend, block, delayOn && ! moduleOff);
+    delaySendInputLevelDb.store (getPeakLevelDb (delaySend));
+
+    echoDelay.process (delaySend);
+    delaySendCuts.setLowCut (lowCut);
+    delaySendCuts.setHighCut (highCut);
+    delaySendCuts.process (delaySend);
+    delayDucker.setDepth (params.atmosphereDelayDucking->load());
+    delayDucker.process (block, delaySend);
+    delaySendOutputLevelDb.store (getPeakLevelDb (delaySend));
+
+    addScaled (block, delaySend, juce::jlimit (0.0f, 1.0f, params.atmosphereDelayAmount->load() / 100.0f));
+
+    // Tails of a switched-off module reach the output without its gain.
+    if (! moduleOff)
+        block.applyGain (dbToGain (params.atmosphereGainDb->load()));
+}
+
+void VelmorAudioProcessor::processStageReverbReturns (juce::AudioBuffer<float>& block)
+{
+    // Both reverbs run every block, so switching an effect off lets its tail fade at the current amount.
+    auto superSend = workView (superReverbBuffer, block);
+    feedOrClear (superSend, block, isOn (params.stageSuperReverbOn));
+    superReverb.process (superSend);
+    addScaled (block, superSend, juce::jlimit (0.0f, 1.0f, params.stageSuperReverbAmount->load() / 100.0f));
+
+    auto spookyWet = workView (spookyReverbBuffer, block);
+    feedOrClear (spookyWet, workView (spookySendBuffer, block), true);
+    spookyReverb.process (spookyWet);
+    addScaled (block, spookyWet, juce::jlimit (0.0f, 1.0f, params.stageSpookyAmount->load() / 100.0f));
+}
 
 void VelmorAudioProcessor::processInstrumentChannel (juce::AudioBuffer<float>& block)
 {

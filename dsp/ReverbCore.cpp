@@ -1,0 +1,351 @@
+#include "ReverbCore.h"
+
+#include "DspMath.h"
+
+#include <cmath>
+
+namespace
+{
+// The classic public-domain comb and allpass tunings at 44.1 kHz; the right channel is 23 samples longer.
+constexpr int combTunings[ReverbCore::numCombs] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
+constexpr int allpassTunings[ReverbCore::numAllpasses] = { 556, 441, 341, 225 };
+constexpr int stereoSpread = 23;
+constexpr int combGuardSamples = 10; // room for the modulated, interpolated read around the nominal length
+
+constexpr float inputGain = 0.015f;
+constexpr float allpassFeedback = 0.5f;
+constexpr float dampingScale = 0.9f;
+constexpr float modulationDepth = 3.0f; // samples
+constexpr float twoPi = 6.2831855f;
+
+constexpr float toneQ = 0.707f;
+constexpr double lowShelfHz = 200.0;
+constexpr double highShelfHz = 6000.0;
+
+constexpr ReverbCurveVoicing curveVoicings[] = {
+    { 0.28f, 1.0f, 5.0f, 0.0f, 7000.0f },    // Close Quarters
+    { 0.37f, 1.0f, 0.0f, 1.0f, 4500.0f },    // Shadow Hall
+    { 0.05f, 1.0f, 1.0f, -6.0f, 10500.0f },  // Steel Bloom
+    { 0.36f, 1.0f, -0.5f, 0.5f, 6000.0f },   // Clearwave
+    { 0.36f, 1.0f, 2.0f, 6.0f, 3500.0f },    // Stone Chamber
+    { 0.19f, 1.0f, 3.0f, -1.0f, 0.0f },      // Quick Bloom
+    { 0.07f, 1.0f, 0.5f, 6.0f, 4000.0f },    // Glass Air
+    { 0.0f, 1.0f, 2.0f, -6.0f, 8500.0f },    // Sunlit Hall
+    { 0.37f, 1.0f, -2.0f, -6.0f, 10000.0f }, // Everglow
+    { 0.57f, 1.0f, 0.5f, -4.0f, 12000.0f },  // Full Bloom
+    { 0.26f, 1.0f, 1.5f, -6.0f, 0.0f },      // Open Space
+    { 0.25f, 1.0f, 2.0f, 4.0f, 3000.0f },    // Old Tape
+    { 0.02f, 1.0f, 8.0f, -6.0f, 9500.0f },   // Whisper Space
+    { 0.44f, 1.0f, 2.5f, 2.5f, 3000.0f },    // Cathedral
+};
+
+int scaledLength (int tuning, double scale) noexcept
+{
+    return juce::jmax (1, (int) std::round (tuning * scale));
+}
+
+bool same (float a, float b) noexcept
+{
+    return juce::approximatelyEqual (a, b);
+}
+
+// Gain of the one-pole damping filter y = (1 − w)·x + w·y at the frequency whose cosine is c.
+double onePoleGain (double w, double c) noexcept
+{
+    return (1.0 - w) / std::sqrt (1.0 + w * w - 2.0 * w * c);
+}
+} // namespace
+
+ReverbCurveVoicing getReverbCurveVoicing (int curve) noexcept
+{
+    constexpr int numCurves = (int) (sizeof (curveVoicings) / sizeof (curveVoicings[0]));
+    return curveVoicings[curve >= 1 && curve < numCurves ? curve : 0];
+}
+
+//==============================================================================
+void ReverbComb::setSize (int newLength)
+{
+    length = juce::jmax (1, newLength);
+    buffer.assign ((size_t) (length + combGuardSamples), 0.0f);
+    writePosition = 0;
+}
+
+void ReverbComb::clear() noexcept
+{
+    std::fill (buffer.begin(), buffer.end(), 0.0f);
+    writePosition = 0;
+    filterStore = 0.0f;
+    lfoPhase = 0.0f;
+}
+
+float ReverbComb::process (float input) noexcept
+{
+    lfoPhase += lfoIncrement;
+    if (lfoPhase > twoPi)
+        lfoPhase -= twoPi;
+
+    const int size = (int) buffer.size();
+    float read = (float) (writePosition - length) - modulationDepth * std::sin (lfoPhase);
+    while (read < 0.0f)
+        read += (float) size;
+    while (read >= (float) size)
+        read -= (float) size;
+
+    const int i = juce::jmin ((int) read, size - 1);
+    const float t = read - (float) i;
+    // The buffer is at least 11 samples long, so one wrap per neighbour is enough.
+    const int before = i > 0 ? i - 1 : size - 1;
+    const int next = i + 1 < size ? i + 1 : i + 1 - size;
+    const int afterNext = i + 2 < size ? i + 2 : i + 2 - size;
+    const float xm1 = buffer[(size_t) before];
+    const float x0 = buffer[(size_t) i];
+    const float x1 = buffer[(size_t) next];
+    const float x2 = buffer[(size_t) afterNext];
+    const float output = dspmath::catmullRom (xm1, x0, x1, x2, t);
+
+    filterStore = filterStore * damp1 + output * damp2;
+    buffer[(size_t) writePosition] = filterStore * feedback + input;
+    if (++writePosition >= size)
+        writePosition = 0;
+
+    return output;
+}
+
+void ReverbAllpass::setSize (int newLength)
+{
+    buffer.assign ((size_t) juce::jmax (1, newLength), 0.0f);
+    position = 0;
+}
+
+void ReverbAllpass::clear() noexcept
+{
+    std::fill (buffer.begin(), buffer.end(), 0.0f);
+    position = 0;
+}
+
+float ReverbAllpass::process (float input) noexcept
+{
+    const float delayed = buffer[(size_t) position];
+    buffer[(size_t) position] = delayed * allpassFeedback + input;
+    if (++position >= (int) buffer.size())
+        position = 0;
+    return delayed - input;
+}
+
+//==============================================================================
+ReverbCore::ReverbCore()
+{
+    // One second-order coefficient object per filter pair, so redesigns on the audio thread only overwrite numbers.
+    for (size_t pair = 0; pair < 3; ++pair)
+    {
+        auto coefficients = dspmath::makeBiquadCoefficients();
+        toneFilters[2 * pair].coefficients = coefficients;
+        toneFilters[2 * pair + 1].coefficients = coefficients;
+    }
+
+    for (auto& filter : toneFilters)
+        filter.reset();
+}
+
+void ReverbCore::prepare (double rate)
+{
+    sampleRate = rate > 0.0 ? rate : 44100.0;
+    const double scale = sampleRate / 44100.0;
+
+    for (int k = 0; k < numCombs; ++k)
+    {
+        auto& left = leftCombs[(size_t) k];
+        auto& right = rightCombs[(size_t) k];
+        left.setSize (scaledLength (combTunings[k], scale));
+        right.setSize (scaledLength (combTunings[k] + stereoSpread, scale));
+        left.lfoIncrement = right.lfoIncrement = (float) ((0.13 + 0.06 * k) * juce::MathConstants<double>::twoPi / sampleRate);
+    }
+
+    for (int k = 0; k < numAllpasses; ++k)
+    {
+        leftAllpasses[(size_t) k].setSize (scaledLength (allpassTunings[k], scale));
+        rightAllpasses[(size_t) k].setSize (scaledLength (allpassTunings[k] + stereoSpread, scale));
+    }
+
+    updateCombs();
+    updateToneFilters();
+    reset();
+}
+
+void ReverbCore::reset()
+{
+    for (auto* combs : { &leftCombs, &rightCombs })
+        for (auto& comb : *combs)
+            comb.clear();
+
+    for (auto* allpasses : { &leftAllpasses, &rightAllpasses })
+        for (auto& allpass : *allpasses)
+            allpass.clear();
+
+    for (auto& filter : toneFilters)
+        filter.reset();
+}
+
+void ReverbCore::setRoomSize (float newRoomSize)
+{
+    const float value = juce::jlimit (0.0f, 1.0f, newRoomSize);
+    if (same (value, roomSize) && isRoomMode())
+        return;
+
+    roomSize = value;
+    decayTime = 0.0f;
+    updateCombs();
+}
+
+void ReverbCore::setDamping (float newDamping)
+{
+    const float value = juce::jlimit (0.0f, 1.0f, newDamping);
+    if (same (value, damping))
+        return;
+
+    damping = value;
+    updateCombs();
+}
+
+void ReverbCore::setDecayTime (float seconds)
+{
+    const float value = juce::jlimit (0.05f, 20.0f, seconds);
+    if (same (value, decayTime))
+        return;
+
+    decayTime = value;
+    updateCombs();
+}
+
+void ReverbCore::setWidth (float newWidth)
+{
+    width = juce::jlimit (0.0f, 1.0f, newWidth);
+}
+
+void ReverbCore::setTone (float newLowShelfDb, float newHighShelfDb, float newLowPassHz)
+{
+    if (same (newLowShelfDb, lowShelfDb) && same (newHighShelfDb, highShelfDb) && same (newLowPassHz, lowPassHz))
+        return;
+
+    lowShelfDb = newLowShelfDb;
+    highShelfDb = newHighShelfDb;
+    lowPassHz = newLowPassHz;
+    updateToneFilters();
+}
+
+void ReverbCore::updateCombs()
+{
+    if (isRoomMode())
+    {
+        const float feedback = roomSize * 0.28f + 0.7f;
+        const float damp1 = damping * dampingScale;
+
+        for (auto* combs : { &leftCombs, &rightCombs })
+            for (auto& comb : *combs)
+            {
+                comb.feedback = feedback;
+                comb.damp1 = damp1;
+                comb.damp2 = 1.0f - damp1;
+            }
+        return;
+    }
+
+    // Decay-time mode: the loop gain at 1 kHz sets the RT60 of every comb, and the damping pole is solved so
+    // that 8 kHz decays h times as fast.
+    const double T = decayTime;
+    const double fs = sampleRate;
+
+    double meanLength = 0.0;
+    for (const auto& comb : leftCombs)
+        meanLength += comb.length;
+    meanLength *= 0.125;
+
+    const double h = juce::jlimit (0.12, 1.0, 1.0 - 0.85 * (double) damping);
+    const double extraLossDb = juce::jmax (0.0, meanLength * 60.0 / (T * fs) * (1.0 / h - 1.0));
+
+    const double c1 = std::cos (juce::MathConstants<double>::twoPi * 1000.0 / fs);
+    const double c8 = std::cos (juce::MathConstants<double>::twoPi * 8000.0 / fs);
+    auto lossDifferenceDb = [c1, c8] (double w)
+    {
+        return 20.0 * std::log10 (onePoleGain (w, c1)) - 20.0 * std::log10 (onePoleGain (w, c8));
+    };
+
+    double lo = 0.0, hi = 0.97;
+    for (int step = 0; step < 28; ++step)
+    {
+        const double w = 0.5 * (lo + hi);
+        if (extraLossDb > lossDifferenceDb (w))
+            lo = w;
+        else
+            hi = w;
+    }
+
+    const double w = 0.5 * (lo + hi);
+    const double gain1k = onePoleGain (w, c1);
+
+    for (auto* combs : { &leftCombs, &rightCombs })
+        for (auto& comb : *combs)
+        {
+            const double loopGain = std::pow (10.0, -3.0 * comb.length / (T * fs)) / gain1k;
+            comb.feedback = (float) juce::jlimit (0.0, 0.9985, loopGain);
+            comb.damp1 = (float) w;
+            comb.damp2 = 1.0f - (float) w;
+        }
+}
+
+void ReverbCore::updateToneFilters()
+{
+    *toneFilters[0].coefficients = dspmath::makeLowShelf (sampleRate, lowShelfHz, toneQ, dspmath::dbToGain (lowShelfDb));
+    *toneFilters[2].coefficients = dspmath::makeHighShelf (sampleRate, highShelfHz, toneQ, dspmath::dbToGain (highShelfDb));
+
+    // Without a cut-off the low-pass does not run; it is still designed at 0.45·fs.
+    const double lowPassDesignHz = lowPassHz > 0.0f ? (double) lowPassHz : 0.45 * sampleRate;
+    *toneFilters[4].coefficients = dspmath::makeLowPass (sampleRate, lowPassDesignHz, toneQ);
+}
+
+void ReverbCore::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    if (numChannels == 0 || numSamples == 0 || leftAllpasses[0].buffer.empty())
+        return;
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = numChannels > 1 ? buffer.getWritePointer (1) : left;
+
+    const float wet1 = 0.5f * width + 0.5f;
+    const float wet2 = 0.5f * (1.0f - width);
+    const bool lowPassOn = lowPassHz > 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float input = (left[i] + right[i]) * inputGain;
+
+        float sumL = 0.0f, sumR = 0.0f;
+        for (int k = 0; k < numCombs; ++k)
+        {
+            sumL += leftCombs[(size_t) k].process (input);
+            sumR += rightCombs[(size_t) k].process (input);
+        }
+
+        for (int k = 0; k < numAllpasses; ++k)
+        {
+            sumL = leftAllpasses[(size_t) k].process (sumL);
+            sumR = rightAllpasses[(size_t) k].process (sumR);
+        }
+
+        float outL = toneFilters[2].processSample (toneFilters[0].processSample (sumL * wet1 + sumR * wet2));
+        float outR = toneFilters[3].processSample (toneFilters[1].processSample (sumR * wet1 + sumL * wet2));
+
+        if (lowPassOn)
+        {
+            outL = toneFilters[4].processSample (outL);
+            outR = toneFilters[5].processSample (outR);
+        }
+
+        // A one-channel buffer ends up with the right output.
+        left[i] = outL;
+        right[i] = outR;
+    }
+}
