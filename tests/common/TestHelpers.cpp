@@ -74,6 +74,38 @@ juce::AudioBuffer<float> render (VelmorAudioProcessor& processor, const juce::Au
     return output;
 }
 
+juce::File fixtureFolder()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("fixtures");
+    folder.createDirectory();
+    return folder;
+}
+
+bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+                     juce::AudioFormat& format, int bitsPerSample)
+{
+    file.deleteFile();
+    file.getParentDirectory().createDirectory();
+    auto stream = file.createOutputStream();
+    if (stream == nullptr)
+        return false;
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), sampleRate,
+                                                                             (unsigned int) audio.getNumChannels(),
+                                                                             bitsPerSample, {}, 0));
+    if (writer == nullptr)
+        return false;
+
+    stream.release(); // the writer owns it now
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    juce::WavAudioFormat wav;
+    return writeAudioFile (file, audio, sampleRate, wav);
+}
+
 int peakIndex (const juce::AudioBuffer<float>& buffer, int channel)
 {
     int index = 0;

@@ -3,6 +3,8 @@
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsFiles.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,6 +31,13 @@ void fillImpulse (juce::AudioBuffer<float>& buffer, int position, float amplitud
 // Runs a long signal through the processor in blocks; returns the output.
 juce::AudioBuffer<float> render (VelmorAudioProcessor& processor, const juce::AudioBuffer<float>& input,
                                  int blockSize);
+
+// Audio file fixtures, written at test time into the temporary HOME (no audio is committed).
+juce::File fixtureFolder();
+// Writes audio through the given format (WAV: 32-bit float unless told otherwise); false on failure.
+bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+                     juce::AudioFormat& format, int bitsPerSample = 32);
+bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
 
 // Index of the largest absolute sample on a channel.
 int peakIndex (const juce::AudioBuffer<float>& buffer, int channel);

@@ -1,0 +1,385 @@
+#include "common/TestHelpers.h"
+
+#include "engines/SoundboardEngine.h"
+
+using namespace velmor::test;
+
+namespace
+{
+constexpr double fs = 48000.0;
+constexpr int blockSize = 256;
+
+juce::AudioBuffer<float> makeTone (int channels = 2, int length = 4800)
+{
+    juce::AudioBuffer<float> audio (channels, length);
+    fillSine (audio, 440.0, fs, 0.5f);
+    return audio;
+}
+
+juce::File writeToneWav (const juce::String& name)
+{
+    const auto file = fixtureFolder().getChildFile (name);
+    EXPECT_TRUE (writeWavFile (file, makeTone(), fs));
+    return file;
+}
+
+juce::var readStore()
+{
+    return juce::JSON::parse (SoundboardEngine::getSoundboardFile().loadFileAsString());
+}
+
+juce::String entriesToStore (const juce::StringArray& entries)
+{
+    return "[" + entries.joinIntoString (",") + "]";
+}
+
+// Triggers an idle pad (which starts it in every mode) and tells whether its sound comes out.
+bool plays (SoundboardEngine& engine, int pad)
+{
+    engine.prepareToPlay (blockSize, fs);
+    engine.triggerPad (pad);
+    juce::AudioBuffer<float> block (2, blockSize);
+    block.clear();
+    engine.renderNextBlock (block);
+    return block.getMagnitude (0, blockSize) > 0.01f;
+}
+
+using SoundboardStoreTest = SettingsTest;
+
+//==============================================================================
+TEST_F (SoundboardStoreTest, PadsRoundTripThroughTheStoreInItsOwnShape)
+{
+    const auto wav = writeToneWav ("tone.wav");
+    juce::FlacAudioFormat flacFormat;
+    const auto flac = fixtureFolder().getChildFile ("tone.flac");
+    ASSERT_TRUE (writeAudioFile (flac, makeTone(), fs, flacFormat, 16));
+
+    {
+        SoundboardEngine engine;
+        ASSERT_TRUE (engine.loadPadFile (0, wav));
+        engine.setPadMode (0, PadMode::toggle);
+        engine.setPadRetrigger (0, (int) RetriggerMode::ignoreWhilePlaying);
+        engine.setPadGainDb (0, -6.5f);
+        ASSERT_TRUE (engine.loadPadFile (11, flac));
+        engine.setPadMode (11, PadMode::loop);
+        engine.setPadGainDb (11, 0.1f);
+    }
+
+    const auto store = readStore();
+    ASSERT_TRUE (store.isArray());
+    ASSERT_EQ (store.size(), 12);
+
+    auto* first = store[0].getDynamicObject();
+    ASSERT_NE (first, nullptr);
+    const auto& props = first->getProperties();
+    ASSERT_EQ (props.size(), 4);
+    EXPECT_EQ (props.getName (0).toString(), "path");
+    EXPECT_EQ (props.getName (1).toString(), "mode");
+    EXPECT_EQ (props.getName (2).toString(), "retrigger");
+    EXPECT_EQ (props.getName (3).toString(), "gain");
+    EXPECT_EQ (store[0]["path"].toString(), wav.getFullPathName());
+    EXPECT_EQ ((int) store[0]["mode"], 3);
+    EXPECT_EQ ((int) store[0]["retrigger"], 2);
+    EXPECT_EQ ((double) store[0]["gain"], -6.5);
+    EXPECT_TRUE (SoundboardEngine::getSoundboardFile().loadFileAsString().contains ("0.100000001490116"))
+        << "the 32-bit gain, widened to a double";
+    EXPECT_EQ (store[5]["path"].toString(), "");
+    EXPECT_TRUE (SoundboardEngine::getSoundboardFile().loadFileAsString().containsChar ('\n'));
+
+    SoundboardEngine restored;
+    EXPECT_EQ (restored.getPadPath (0), wav.getFullPathName());
+    EXPECT_EQ (restored.getPadMode (0), PadMode::toggle);
+    EXPECT_EQ (restored.getPadRetrigger (0), 2);
+    EXPECT_EQ (restored.getPadGainDb (0), -6.5f);
+    EXPECT_EQ (restored.getPadPath (11), flac.getFullPathName());
+    EXPECT_EQ (restored.getPadMode (11), PadMode::loop);
+    EXPECT_EQ (restored.getPadGainDb (11), 0.1f);
+    EXPECT_FALSE (restored.hasPadSample (5));
+    EXPECT_TRUE (plays (restored, 0));
+    EXPECT_TRUE (plays (restored, 11));
+}
+
+TEST_F (SoundboardStoreTest, EveryPadChangeReachesTheFileAtOnce)
+{
+    // A process that never destroys its processor must not lose the pads.
+    const auto wav = writeToneWav ("tone.wav");
+    SoundboardEngine engine;
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+        std::function<bool (const juce::var&)> seen;
+    };
+
+    const Change changes[] = {
+        { "load", [&] { engine.loadPadFile (2, wav); }, [&] (const juce::var& s) { return s[2]["path"] == wav.getFullPathName(); } },
+        { "mode", [&] { engine.setPadMode (2, PadMode::playPause); }, [] (const juce::var& s) { return (int) s[2]["mode"] == 6; } },
+        { "behaviour", [&] { engine.setPadRetrigger (2, 3); }, [] (const juce::var& s) { return (int) s[2]["retrigger"] == 3; } },
+        { "gain", [&] { engine.setPadGainDb (2, 4.0f); }, [] (const juce::var& s) { return (double) s[2]["gain"] == 4.0; } },
+        { "clear", [&] { engine.clearPad (2); }, [] (const juce::var& s)
+          { return s[2]["path"] == "" && (int) s[2]["mode"] == 0 && (double) s[2]["gain"] == 0.0; } },
+    };
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        change.make();
+        const auto store = readStore();
+        ASSERT_EQ (store.size(), 12);
+        EXPECT_TRUE (change.seen (store));
+    }
+
+    // A second instance built while the first still lives sees the first one's pads.
+    engine.loadPadFile (7, wav);
+    engine.setPadGainDb (7, -3.0f);
+    SoundboardEngine second;
+    EXPECT_EQ (second.getPadPath (7), wav.getFullPathName());
+    EXPECT_EQ (second.getPadGainDb (7), -3.0f);
+}
+
+TEST_F (SoundboardStoreTest, StoredValuesAreClampedAndConvertedOnLoading)
+{
+    struct Row
+    {
+        const char* entry;
+        PadMode mode;
+        int retrigger;
+        float gainDb;
+    };
+
+    const Row rows[] = {
+        { R"({"mode": 9})", PadMode::playPause, 0, 0.0f },
+        { R"({"mode": -2, "retrigger": 7})", PadMode::oneShot, 3, 0.0f },
+        { R"({"gain": 40})", PadMode::oneShot, 0, 12.0f },
+        { R"({"gain": -40, "retrigger": -1})", PadMode::oneShot, 0, -12.0f },
+        { R"({"mode": "3", "gain": "-4.5"})", PadMode::toggle, 0, -4.5f },
+        { R"({"path": 12, "mode": 2.9, "retrigger": true})", PadMode::loop, 1, 0.0f },
+        { R"({"gain": "loud", "mode": [1]})", PadMode::oneShot, 0, 0.0f },
+        { R"("not an object")", PadMode::oneShot, 0, 0.0f },
+        { R"({"path": "relative/tone.wav", "mode": 5, "gain": 2.5})", PadMode::continuePlaying, 0, 2.5f },
+        { R"({"path": "/no/such/file.wav", "mode": 4, "retrigger": 2, "gain": -1})", PadMode::retrigger, 2, -1.0f },
+    };
+
+    juce::StringArray entries;
+    for (const auto& row : rows)
+        entries.add (row.entry);
+    writeSettingsFile ("soundboard.json", entriesToStore (entries));
+
+    {
+        SoundboardEngine engine;
+        for (int i = 0; i < (int) std::size (rows); ++i)
+        {
+            SCOPED_TRACE (rows[i].entry);
+            EXPECT_EQ (engine.getPadMode (i), rows[i].mode);
+            EXPECT_EQ (engine.getPadRetrigger (i), rows[i].retrigger);
+            EXPECT_EQ (engine.getPadGainDb (i), rows[i].gainDb);
+            EXPECT_FALSE (engine.hasPadSample (i));
+            EXPECT_TRUE (engine.getPadPath (i).isEmpty());
+        }
+    }
+
+    // A pad whose file is gone keeps its settings and is written back with an empty path.
+    const auto store = readStore();
+    EXPECT_EQ (store[9]["path"].toString(), "");
+    EXPECT_EQ ((int) store[9]["mode"], 4);
+    EXPECT_EQ ((double) store[9]["gain"], -1.0);
+}
+
+TEST_F (SoundboardStoreTest, OnlyTheFirstTwelveEntriesCountAndMissingOnesKeepDefaults)
+{
+    juce::StringArray entries;
+    for (int i = 0; i < 15; ++i)
+        entries.add ("{\"mode\": " + juce::String (i % 7) + ", \"gain\": " + juce::String (i - 7) + "}");
+
+    writeSettingsFile ("soundboard.json", entriesToStore (entries));
+    {
+        SoundboardEngine engine;
+        EXPECT_EQ (engine.getPadMode (11), PadMode::retrigger);
+        EXPECT_EQ (engine.getPadGainDb (11), 4.0f);
+    }
+    EXPECT_EQ (readStore().size(), 12);
+
+    entries.removeRange (3, 12);
+    writeSettingsFile ("soundboard.json", entriesToStore (entries));
+    SoundboardEngine engine;
+    EXPECT_EQ (engine.getPadMode (2), PadMode::loop);
+    for (int i = 3; i < SoundboardEngine::numPads; ++i)
+    {
+        EXPECT_EQ (engine.getPadMode (i), PadMode::oneShot);
+        EXPECT_EQ (engine.getPadGainDb (i), 0.0f);
+    }
+}
+
+TEST_F (SoundboardStoreTest, ABrokenStoreLoadsNothingAndIsRewrittenWhole)
+{
+    const juce::String broken[] = { R"({"path": "", "mode": 3})", "[{\"mode\": 3", "", "\x01\x02garbage", "null" };
+
+    for (const auto& text : broken)
+    {
+        SCOPED_TRACE (text);
+        clearSettingsFolder();
+        writeSettingsFile ("soundboard.json", text);
+        {
+            SoundboardEngine engine;
+            for (int i = 0; i < SoundboardEngine::numPads; ++i)
+                EXPECT_EQ (engine.getPadMode (i), PadMode::oneShot);
+        }
+        EXPECT_EQ (readStore().size(), 12);
+    }
+
+    // A folder where the store should be: defaults, and nothing breaks when writing fails.
+    clearSettingsFolder();
+    SoundboardEngine::getSoundboardFile().getChildFile ("kept.txt").create();
+    {
+        SoundboardEngine engine;
+        EXPECT_FALSE (engine.hasPadSample (0));
+        EXPECT_TRUE (engine.loadPadFile (0, writeToneWav ("tone.wav")));
+    }
+    EXPECT_TRUE (SoundboardEngine::getSoundboardFile().isDirectory());
+}
+
+TEST_F (SoundboardStoreTest, PadFilesOpenInEveryFormatThatHasAReader)
+{
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+
+    struct Row
+    {
+        const char* name;
+        juce::AudioFormat& format;
+        int bits;
+        int channels;
+    };
+
+    const Row rows[] = {
+        { "a.wav", wav, 32, 2 },  { "b.WAV", wav, 16, 1 },  { "c.bwf", wav, 24, 2 },
+        { "d.aiff", aiff, 16, 2 }, { "e.aif", aiff, 24, 1 }, { "f.flac", flac, 16, 2 },
+        { "g.ogg", ogg, 16, 2 },   { "h.wav", wav, 16, 6 },
+    };
+
+    SoundboardEngine engine;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto file = fixtureFolder().getChildFile (row.name);
+        ASSERT_TRUE (writeAudioFile (file, makeTone (row.channels), fs, row.format, row.bits));
+        EXPECT_TRUE (engine.loadPadFile (3, file));
+        EXPECT_EQ (engine.getPadPath (3), file.getFullPathName());
+        EXPECT_TRUE (plays (engine, 3));
+    }
+}
+
+TEST_F (SoundboardStoreTest, AFailedLoadLeavesThePadAsItWas)
+{
+    const auto good = writeToneWav ("good.wav");
+    const auto folder = fixtureFolder();
+
+    auto textFile = [&] (const juce::String& name, const juce::String& text)
+    {
+        const auto file = folder.getChildFile (name);
+        file.replaceWithText (text);
+        return file;
+    };
+
+    // The good file cut in the middle of its samples.
+    juce::MemoryBlock bytes;
+    good.loadFileAsData (bytes);
+    const auto truncated = folder.getChildFile ("truncated.wav");
+    truncated.replaceWithData (bytes.getData(), bytes.getSize() / 2);
+    const auto headerOnly = folder.getChildFile ("header.wav");
+    headerOnly.replaceWithData (bytes.getData(), 20);
+    const auto renamed = folder.getChildFile ("song.m4a");
+    good.copyFileTo (renamed);
+    const auto media = folder.getChildFile ("clip.wma");
+    good.copyFileTo (media);
+
+    struct Row
+    {
+        const char* what;
+        int pad;
+        juce::File file;
+    };
+
+    const Row rows[] = {
+        { "index 12", 12, good },
+        { "index -1", -1, good },
+        { "text file", 6, textFile ("notes.txt", "hello") },
+        { "text named .wav", 6, textFile ("notes.wav", "hello, not audio") },
+        { "empty .wav", 6, textFile ("empty.wav", "") },
+        { ".m4a has no reader", 6, renamed },
+        { "no Windows Media decoder", 6, media },
+        { "truncated WAV", 6, truncated },
+        { "WAV header cut short", 6, headerOnly },
+        { "missing file", 6, folder.getChildFile ("missing.wav") },
+        { "a folder", 6, folder },
+    };
+
+    SoundboardEngine engine;
+    ASSERT_TRUE (engine.loadPadFile (6, good));
+    engine.setPadMode (6, PadMode::hold);
+    engine.setPadGainDb (6, 3.0f);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        EXPECT_FALSE (engine.loadPadFile (row.pad, row.file));
+        EXPECT_EQ (engine.getPadPath (6), good.getFullPathName());
+        EXPECT_EQ (engine.getPadMode (6), PadMode::hold);
+        EXPECT_EQ (engine.getPadGainDb (6), 3.0f);
+        EXPECT_TRUE (engine.hasPadSample (6));
+    }
+    EXPECT_TRUE (plays (engine, 6));
+}
+
+TEST_F (SoundboardStoreTest, ANewFileStopsThePadAndKeepsItsSettings)
+{
+    const auto first = writeToneWav ("first.wav");
+    const auto second = writeToneWav ("second.wav");
+
+    SoundboardEngine engine;
+    engine.prepareToPlay (blockSize, fs);
+    ASSERT_TRUE (engine.loadPadFile (1, first));
+    engine.setPadMode (1, PadMode::retrigger);
+    engine.setPadRetrigger (1, (int) RetriggerMode::overlap);
+    engine.setPadGainDb (1, -2.0f);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    for (int k = 0; k < 5; ++k)
+    {
+        engine.triggerPad (1);
+        engine.renderNextBlock (block);
+    }
+    ASSERT_TRUE (engine.isPadPlaying (1));
+
+    ASSERT_TRUE (engine.loadPadFile (1, second));
+    EXPECT_FALSE (engine.isPadPlaying (1));
+    block.clear();
+    engine.renderNextBlock (block);
+    EXPECT_EQ (block.getMagnitude (0, blockSize), 0.0f);
+    EXPECT_EQ (engine.getPadMode (1), PadMode::retrigger);
+    EXPECT_EQ (engine.getPadRetrigger (1), 1);
+    EXPECT_EQ (engine.getPadGainDb (1), -2.0f);
+
+    // A Queue pad forgets its waiting plays.
+    engine.setPadRetrigger (1, (int) RetriggerMode::queue);
+    engine.triggerPad (1);
+    engine.triggerPad (1);
+    ASSERT_TRUE (engine.loadPadFile (1, first));
+    engine.triggerPad (1);
+    for (int b = 0; b < 19; ++b) // 4800 samples: one play fits in 19 blocks
+        engine.renderNextBlock (block);
+    EXPECT_FALSE (engine.isPadPlaying (1));
+    engine.renderNextBlock (block);
+    EXPECT_FALSE (engine.isPadPlaying (1));
+
+    engine.clearPad (1);
+    EXPECT_FALSE (engine.hasPadSample (1));
+    EXPECT_TRUE (engine.getPadPath (1).isEmpty());
+    EXPECT_EQ (engine.getPadMode (1), PadMode::oneShot);
+    EXPECT_EQ (engine.getPadRetrigger (1), 0);
+    EXPECT_EQ (engine.getPadGainDb (1), 0.0f);
+}
+} // namespace
