@@ -38,6 +38,34 @@ void setParameter (VelmorAudioProcessor& processor, const juce::String& id, floa
         std::fprintf (stderr, "benchmark: no parameter %s\n", id.toRawUTF8());
 }
 
+// Twelve looping pads, each a second of generated voice-like audio written into the private HOME.
+void playTwelvePads (VelmorAudioProcessor& processor)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("pad.wav");
+    {
+        VoiceLikeSignal voice (48000.0);
+        juce::AudioBuffer<float> audio (2, 48000);
+        voice.render (audio, audio.getNumSamples());
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (stream != nullptr ? wav.createWriterFor (stream.get(), 48000.0, 2, 16, {}, 0)
+                                                                          : nullptr);
+        if (writer == nullptr)
+            return;
+        stream.release(); // the writer owns it now
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+
+    for (int pad = 0; pad < SoundboardEngine::numPads; ++pad)
+    {
+        if (! processor.soundboard.loadPadFile (pad, file))
+            std::fprintf (stderr, "benchmark: pad %d did not load\n", pad);
+        processor.soundboard.setPadMode (pad, PadMode::loop);
+        processor.soundboard.setPadGainDb (pad, -12.0f);
+        processor.soundboard.triggerPad (pad);
+    }
+}
+
 void setEveryModuleOn (VelmorAudioProcessor& processor)
 {
     using namespace ParamIDs;
@@ -59,6 +87,7 @@ void setEveryModuleOn (VelmorAudioProcessor& processor)
                 ranged->setValueNotifyingHost (0.5f);
 
     processor.setQualityMode (1); // studio mode: the linear-phase Character EQ
+    playTwelvePads (processor);
 }
 
 struct Scenario
