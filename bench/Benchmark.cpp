@@ -90,6 +90,26 @@ void setEveryModuleOn (VelmorAudioProcessor& processor)
     playTwelvePads (processor);
 }
 
+// A typical live chain: AI denoiser, compressor with colour, de-esser, Zirla, Character, Air, and both
+// Atmosphere sends.
+void setTypicalLiveChain (VelmorAudioProcessor& processor)
+{
+    using namespace ParamIDs;
+    setParameter (processor, controlGateMode, 1.0f);
+    setParameter (processor, controlGateAmount, 70.0f);
+    setParameter (processor, controlCompressorMacro, 50.0f);
+    setParameter (processor, controlColorAmount, 100.0f);
+    setParameter (processor, controlDeesserAmount, 40.0f);
+    setParameter (processor, characterLowGain, 2.0f);
+    setParameter (processor, characterHighGain, 3.0f);
+    setParameter (processor, airMid, 30.0f);
+    setParameter (processor, airHigh, 40.0f);
+    setParameter (processor, atmosphereReverbAmount, 30.0f);
+    setParameter (processor, atmosphereReverbDucking, 40.0f);
+    setParameter (processor, atmosphereDelayAmount, 20.0f);
+    setParameter (processor, atmosphereDelayDucking, 50.0f);
+}
+
 struct Scenario
 {
     const char* name;
@@ -102,6 +122,7 @@ const std::vector<Scenario>& scenarios()
 {
     static const std::vector<Scenario> list {
         { "defaults", juce::AudioProcessor::wrapperType_VST3, [] (VelmorAudioProcessor&) {} },
+        { "typical live chain", juce::AudioProcessor::wrapperType_VST3, setTypicalLiveChain },
         { "every module on", juce::AudioProcessor::wrapperType_Standalone, setEveryModuleOn },
     };
     return list;

@@ -6,10 +6,12 @@
 #include "dsp/CharacterEq.h"
 #include "dsp/CurveCompressor.h"
 #include "dsp/DeEsser.h"
+#include "dsp/EchoDelay.h"
 #include "dsp/ExpanderGate.h"
 #include "dsp/LinearPhaseEqualizer.h"
 #include "dsp/OutputLimiter.h"
 #include "dsp/PitchCorrector.h"
+#include "dsp/ReverbCore.h"
 
 #include <algorithm>
 #include <chrono>
@@ -109,6 +111,15 @@ std::vector<UnitRow> unitRows()
               u->setScale (1);
               u->setRetuneSpeed (72.0f);
               u->setCorrectionAmount (100.0f);
+              return blockwise (u); } },
+        { "ReverbCore (decay 1.8 s)", 1, [] (double rate, int) {
+              auto u = prepared<ReverbCore> (rate);
+              u->setDecayTime (1.8f);
+              return blockwise (u); } },
+        { "EchoDelay (1/8 at 120 BPM, ping-pong)", 1, [] (double rate, int) {
+              auto u = prepared<EchoDelay> (rate);
+              u->setDelayMs (250.0f);
+              u->setPingPong (true);
               return blockwise (u); } },
         { "OutputLimiter", 1, [] (double rate, int) { return blockwise (prepared<OutputLimiter> (rate)); } },
     };
