@@ -145,11 +145,28 @@ ReverbCore::ReverbCore()
 
     for (auto& filter : toneFilters)
         filter.reset();
+
+    idle = true;
+    quietSamples = 0;
 }
+
+namespace
+{
+constexpr float silentInput = 1.0e-9f; // about −180 dB
+constexpr float idleFloor = 1.0e-6f;   // −120 dB
+
+float peakOf (const float* left, const float* right, int numSamples) noexcept
+{
+    const auto l = juce::FloatVectorOperations::findMinAndMax (left, numSamples);
+    const auto r = juce::FloatVectorOperations::findMinAndMax (right, numSamples);
+    return juce::jmax (-l.getStart(), l.getEnd(), -r.getStart(), r.getEnd());
+}
+} // namespace
 
 void ReverbCore::prepare (double rate)
 {
     sampleRate = rate > 0.0 ? rate : 44100.0;
+    idleAfterSamples = static_cast<int> (0.25 * sampleRate);
     const double scale = sampleRate / 44100.0;
 
     for (int k = 0; k < numCombs; ++k)
@@ -314,6 +331,15 @@ void ReverbCore::process (juce::AudioBuffer<float>& buffer) noexcept
     auto* left = buffer.getWritePointer (0);
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : left;
 
+    const bool inputSilent = peakOf (left, right, numSamples) <= silentInput;
+    if (inputSilent && idle)
+    {
+        juce::FloatVectorOperations::clear (left, numSamples);
+        juce::FloatVectorOperations::clear (right, numSamples);
+        return;
+    }
+    idle = false;
+
     const float wet1 = 0.5f * width + 0.5f;
     const float wet2 = 0.5f * (1.0f - width);
     const bool lowPassOn = lowPassHz > 0.0f;
@@ -348,4 +374,9 @@ void ReverbCore::process (juce::AudioBuffer<float>& buffer) noexcept
         left[i] = outL;
         right[i] = outR;
     }
+
+    if (! inputSilent || peakOf (left, right, numSamples) > idleFloor)
+        quietSamples = 0;
+    else if ((quietSamples += numSamples) >= idleAfterSamples)
+        reset(); // what is left is below −120 dB: clear it and rest
 }

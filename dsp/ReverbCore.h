@@ -82,6 +82,7 @@ public:
     bool isRoomMode() const noexcept { return decayTime <= 0.0f; }
     const ReverbComb& getComb (int channel, int index) const noexcept { return (channel == 0 ? leftCombs : rightCombs)[(size_t) index]; }
     const ReverbAllpass& getAllpass (int channel, int index) const noexcept { return (channel == 0 ? leftAllpasses : rightAllpasses)[(size_t) index]; }
+    bool isIdle() const noexcept { return idle; }
 
 private:
     std::array<ReverbComb, numCombs> leftCombs, rightCombs;
@@ -96,6 +97,12 @@ private:
     float damping = 0.5f;
     float width = 1.0f;
     float decayTime = 0.0f; // 0: room mode
+
+    // Fed silence, the reverb settles to nothing: once its output has stayed below the floor for longer
+    // than any comb line, the state is cleared and processing skipped until sound arrives again.
+    bool idle = true;
+    int quietSamples = 0;
+    int idleAfterSamples = 11025;
 
     // Copies would share the tone filters' coefficient objects.
     JUCE_DECLARE_NON_COPYABLE (ReverbCore)

@@ -311,3 +311,37 @@ TEST (ReverbCore, SettersAndProcessDoNotAllocate)
     reverb.reset();
     EXPECT_EQ (allocations.get(), 0);
 }
+
+// Fed silence, a reverb rests once its tail is below −120 dB, and wakes on the next sound.
+TEST (ReverbCoreIdle, RestsAfterItsTailAndWakesOnSound)
+{
+    ReverbCore reverb;
+    reverb.prepare (48000.0);
+    reverb.setDecayTime (0.5f);
+    EXPECT_TRUE (reverb.isIdle());
+
+    juce::AudioBuffer<float> block (2, 480);
+    block.clear();
+    block.setSample (0, 0, 1.0f);
+    block.setSample (1, 0, 1.0f);
+    reverb.process (block);
+    EXPECT_FALSE (reverb.isIdle());
+
+    float tailPeak = 0.0f;
+    int blocks = 0;
+    for (; blocks < 2000 && ! reverb.isIdle(); ++blocks)
+    {
+        block.clear();
+        reverb.process (block);
+        tailPeak = block.getMagnitude (0, 0, 480);
+    }
+    EXPECT_TRUE (reverb.isIdle());
+    EXPECT_LT (tailPeak, 1.0e-6f);         // it only rested below the floor
+    EXPECT_LT (blocks * 480, 48000 * 10);  // a 0.5 s decay rests within seconds
+
+    block.clear();
+    block.setSample (0, 7, 0.5f);
+    reverb.process (block);
+    EXPECT_FALSE (reverb.isIdle());
+    EXPECT_GT (block.getMagnitude (0, 0, 480) + block.getMagnitude (1, 0, 480), 0.0f);
+}
