@@ -2,14 +2,31 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// Motion "Shimmer" chorus. Passes audio unchanged until its algorithm lands.
+#include <vector>
+
+// Motion "Shimmer": each channel through a 12 ms delay swung by a 0.6 Hz LFO, the two in quadrature.
 class StereoChorus
 {
 public:
-    void prepare (double rate) { sampleRate = rate; reset(); }
-    void reset() {}
-    void process (juce::AudioBuffer<float>&) noexcept {}
+    void prepare (double rate);
+    void reset() noexcept;
+
+    void setDepth (float amount) noexcept; // 0 … 100 → 0 … 10 ms
+    void setMix (float amount) noexcept;   // 0 … 100
+
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    float getDepthMs() const noexcept { return depth; }
+    int getLineSize() const noexcept { return (int) lineL.size(); }
 
 private:
+    float readLine (const std::vector<float>& line, int writePosition, float delayMs) const noexcept;
+
     double sampleRate = 44100.0;
+    float mix = 0.0f;
+    std::vector<float> lineL, lineR;
+    int writePositionL = 0, writePositionR = 0;
+    float lfoPhaseL = 0.0f, lfoPhaseR = 0.0f;
+    float lfoIncrement = 0.0f;
+    float depth = 5.0f;
 };
