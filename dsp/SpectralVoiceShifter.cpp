@@ -125,7 +125,8 @@ void SpectralVoiceShifter::process (juce::AudioBuffer<float>& buffer) noexcept
 
     if (! running)
     {
-        reset(); // resuming after a pause: the rings hold audio from before it
+        if (hasPreviousFrame || hopCountdown != frameSize)
+            reset(); // resuming after a pause: the rings hold audio from before it
         running = true;
     }
 

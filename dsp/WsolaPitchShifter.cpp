@@ -206,7 +206,8 @@ void WsolaPitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept
 
     if (! running)
     {
-        reset(); // resuming: what the rings hold is from before the bypass
+        if (inputCount > 0)
+            reset(); // resuming: what the rings hold is from before the bypass
         running = true;
     }
 
