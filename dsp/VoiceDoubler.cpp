@@ -1,5 +1,7 @@
 #include "VoiceDoubler.h"
 
+#include "DspMath.h"
+
 #include <cmath>
 
 namespace
@@ -84,7 +86,13 @@ void VoiceDoubler::processSlice (juce::AudioBuffer<float>& buffer, int start, in
     const int ch = juce::jmin (buffer.getNumChannels(), 2);
 
     for (int c = 0; c < ch; ++c)
+    {
         sumBuffer.clear (c, 0, numSamples);
+        // The dry share and a bypassed voice would carry a non-finite sample straight through.
+        auto* data = buffer.getWritePointer (c, start);
+        for (int n = 0; n < numSamples; ++n)
+            data[n] = dspmath::finiteOrZero (data[n]);
+    }
 
     float lfo = 0.0f;
     if (lfoOn)
