@@ -36,6 +36,7 @@ void StereoChorus::reset() noexcept
     writePositionL = writePositionR = 0;
     lfoPhaseL = 0.0f;
     lfoPhaseR = juce::MathConstants<float>::halfPi;
+    running = false;
 }
 
 void StereoChorus::setDepth (float amount) noexcept
@@ -67,7 +68,16 @@ float StereoChorus::readLine (const std::vector<float>& line, int writePosition,
 void StereoChorus::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     if (mix <= 0.0f || buffer.getNumChannels() == 0 || lineL.empty())
+    {
+        running = false;
         return;
+    }
+
+    if (! running)
+    {
+        reset();
+        running = true;
+    }
 
     const int size = (int) lineL.size();
     auto* left = buffer.getWritePointer (0);

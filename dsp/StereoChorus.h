@@ -9,6 +9,7 @@ class StereoChorus
 {
 public:
     void prepare (double rate);
+    // Empties the lines; the Motion stage calls it when the chorus runs again after blocks without it.
     void reset() noexcept;
 
     void setDepth (float amount) noexcept; // 0 … 100 → 0 … 10 ms
@@ -29,4 +30,7 @@ private:
     float lfoPhaseL = 0.0f, lfoPhaseR = 0.0f;
     float lfoIncrement = 0.0f;
     float depth = 5.0f;
+    // Whether the last block ran the chorus: after a pause through the mix the lines start empty instead of
+    // replaying what they held.
+    bool running = false;
 };

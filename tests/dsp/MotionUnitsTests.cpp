@@ -250,6 +250,19 @@ TEST (StereoChorus, MixZeroAndOneChannel)
     EXPECT_EQ (run (chorus, input, 512, 1), run (stereoChorus, input, 512, 2));
 }
 
+TEST (StereoChorus, RunsAgainWithoutReplayingOldAudio)
+{
+    StereoChorus chorus;
+    chorus.prepare (rate);
+    chorus.setMix (100.0f);
+    run (chorus, whiteNoise (4096, 14));
+    chorus.setMix (0.0f);
+    run (chorus, std::vector<float> (512, 0.0f));
+    chorus.setMix (100.0f);
+    for (float v : run (chorus, std::vector<float> (2048, 0.0f)))
+        ASSERT_EQ (v, 0.0f);
+}
+
 //==============================================================================
 TEST (Phaser, FeedbackSetting)
 {
