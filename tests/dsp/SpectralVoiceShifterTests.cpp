@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "PitchTestSignals.h"
+#include "common/SpeechFixture.h"
 #include "dsp/SpectralVoiceShifter.h"
 
 #include <gtest/gtest.h>
@@ -305,4 +306,24 @@ TEST (SpectralVoiceShifter, ProcessAllocatesNothingAndStaysFinite)
                 ASSERT_TRUE (std::isfinite (block.getSample (ch, i)));
     }
     EXPECT_EQ (allocations, 0);
+}
+
+TEST (SpectralVoiceShifter, LoudnessMatchHoldsSpeechAndARichToneAtTheDryLevel)
+{
+    auto speech = velmor::test::makeSpeechFixture48k ("The quick brown fox jumps over the lazy dog while we listen");
+    std::vector<std::vector<float>> signals { harmonicTone (120.0, rate, (int) rate * 2, 40) };
+    if (speech.getNumSamples() > 0)
+        signals.emplace_back (speech.getReadPointer (0), speech.getReadPointer (0) + speech.getNumSamples());
+
+    for (const auto& signal : signals)
+        for (const auto& setting : stageSettings)
+        {
+            auto shifter = makeShifter (setting);
+            const auto out = run (*shifter, signal);
+            std::vector<float> delayed (signal.size(), 0.0f);
+            std::copy (signal.begin(), signal.end() - SpectralVoiceShifter::dryDelaySamples,
+                       delayed.begin() + SpectralVoiceShifter::dryDelaySamples);
+            const double levelDb = 20.0 * std::log10 (rms (out, 4096, out.size()) / rms (delayed, 4096, out.size()));
+            EXPECT_NEAR (levelDb, 0.0, 1.0) << setting.name << (&signal == &signals[0] ? ", tone" : ", speech");
+        }
 }
