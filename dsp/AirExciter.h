@@ -1,16 +1,58 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
-// Air exciter. Passes audio unchanged until its bands land.
+#include <array>
+
+// One dynamic high band of the Air exciter: the high-passed input, boosted while quiet and less so when
+// loud (an upward compressor on the boost), faded in only above a noise floor and scaled by its knob.
+struct AirBand
+{
+    float frequencyHz = 3000.0f;
+    float q = 0.5f;
+    float thresholdDb = -38.0f;
+    float ratio = 4.0f;
+    float boostDb = 0.0f;
+    float attackMs = 2.5f;
+    float releaseMs = 100.0f;
+    float targetAmount = 0.0f;
+    float amount = 0.0f;
+    float envelope = 0.0f;
+    float attackCoef = 0.0f;
+    float releaseCoef = 0.0f;
+    std::array<juce::dsp::IIR::Filter<float>, 2> highPass;
+};
+
+// Air module: two parallel dynamic high bands added to the voice.
 class AirExciter
 {
 public:
-    void prepare (double rate) { sampleRate = rate > 0.0 ? rate : 44100.0; reset(); }
-    void reset() {}
-    void setBandTargetAmount (int, float) {}
-    void process (juce::AudioBuffer<float>&) noexcept {}
+    static constexpr int numBands = 2;
+
+    AirExciter();
+
+    // Stores the rate (44100 Hz when not positive) and the knob smoothing; the bands are configured after.
+    void prepare (double rate);
+    // Fixed settings of one band at the prepared rate: its high-pass and its follower coefficients.
+    void configureBand (int band, float frequencyHz, float q, float thresholdDb, float ratio, float boostDb,
+                        float attackMs, float releaseMs);
+    void reset() noexcept;
+
+    // Knob target of a band, 0 … 1.
+    void setBandTargetAmount (int band, float target) noexcept;
+
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    const AirBand& getBand (int band) const noexcept { return bands[(size_t) band]; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    bool isIdle() const noexcept { return idle; }
 
 private:
     double sampleRate = 44100.0;
+    std::array<AirBand, numBands> bands;
+    float amountSmoothing = 0.01f;
+    bool idle = true;
+
+    JUCE_DECLARE_NON_COPYABLE (AirExciter)
 };

@@ -37,6 +37,12 @@ inline float onePoleCoefficient (double seconds, double sampleRate) noexcept
     return seconds > 0.0 && sampleRate > 0.0 ? static_cast<float> (std::exp (-1.0 / (seconds * sampleRate))) : 0.0f;
 }
 
+// The same smoothing written as y += s·(t − y): s = 1 − c = 1 − exp(−1/(T·fs)).
+inline float onePoleStepSize (double seconds, double sampleRate) noexcept
+{
+    return seconds > 0.0 && sampleRate > 0.0 ? static_cast<float> (1.0 - std::exp (-1.0 / (seconds * sampleRate))) : 1.0f;
+}
+
 inline void onePoleStep (float& y, float target, float coefficient) noexcept
 {
     y = target + coefficient * (y - target);
@@ -67,6 +73,13 @@ inline float parabolicVertexOffset (float before, float centre, float after) noe
 inline size_t ringIndex (std::int64_t count, int ringSize) noexcept
 {
     return static_cast<size_t> (count & static_cast<std::int64_t> (ringSize - 1));
+}
+
+// Phase wrapped into [−π, π), so that accumulated phases keep their float precision however long they run.
+inline double wrapPhase (double phase) noexcept
+{
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+    return phase - twoPi * std::floor ((phase + juce::MathConstants<double>::pi) / twoPi);
 }
 
 // A non-finite sample would stick in any envelope or filter state it reaches; it counts as silence.

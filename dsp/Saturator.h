@@ -2,18 +2,34 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// Power drive presets. Passes audio unchanged until its algorithm lands.
+// Power drive presets: an asymmetric tanh waveshaper, normalised so that ±1 maps to ±1. No memory, so it
+// needs no preparation and no reset.
 class Saturator
 {
 public:
-    void prepare (double rate) { sampleRate = rate; reset(); }
-    void reset() {}
-    void process (juce::AudioBuffer<float>&) noexcept {}
+    void setDrive (float amount) noexcept;   // 0 … 100 → drive 0 … 2
+    void setVoicing (int voicing) noexcept;  // 0 … 3; any other index gives voicing 0
+    void setMix (float amount) noexcept;     // 0 … 100 → wet share 0 … 1
+
+    float shapeSample (float x) const noexcept;
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    float getMix() const noexcept { return mix; }
+    float getDrive() const noexcept { return drive; }
+    float getPositiveK() const noexcept { return positiveK; }
+    float getNegativeK() const noexcept { return negativeK; }
 
     void setVoicing (int) {}
     void setMix (float) {}
     void setDrive (float) {}
 
 private:
-    double sampleRate = 44100.0;
+    void updateK() noexcept;
+
+    float mix = 0.0f;
+    float drive = 1.0f;
+    float positiveFactor = 2.0f;
+    float negativeFactor = 1.7f;
+    float positiveK = 2.0f;
+    float negativeK = 1.7f;
 };

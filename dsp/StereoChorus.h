@@ -2,17 +2,38 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// Motion "Shimmer" chorus. Passes audio unchanged until its algorithm lands.
+#include <vector>
+
+// Motion "Shimmer": each channel through a 12 ms delay swung by a 0.6 Hz LFO, the two in quadrature.
 class StereoChorus
 {
 public:
-    void prepare (double rate) { sampleRate = rate; reset(); }
-    void reset() {}
-    void process (juce::AudioBuffer<float>&) noexcept {}
+    void prepare (double rate);
+    // Empties the lines; the Motion stage calls it when the chorus runs again after blocks without it.
+    void reset() noexcept;
+
+    void setDepth (float amount) noexcept; // 0 … 100 → 0 … 10 ms
+    void setMix (float amount) noexcept;   // 0 … 100
+
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    float getDepthMs() const noexcept { return depth; }
+    int getLineSize() const noexcept { return (int) lineL.size(); }
 
     void setMix (float) {}
     void setDepth (float) {}
 
 private:
+    float readLine (const std::vector<float>& line, int writePosition, float delayMs) const noexcept;
+
     double sampleRate = 44100.0;
+    float mix = 0.0f;
+    std::vector<float> lineL, lineR;
+    int writePositionL = 0, writePositionR = 0;
+    float lfoPhaseL = 0.0f, lfoPhaseR = 0.0f;
+    float lfoIncrement = 0.0f;
+    float depth = 5.0f;
+    // Whether the last block ran the chorus: after a pause through the mix the lines start empty instead of
+    // replaying what they held.
+    bool running = false;
 };

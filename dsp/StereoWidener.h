@@ -2,13 +2,23 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// Power "Stage Width". Passes audio unchanged until its algorithm lands.
+#include <vector>
+
+// Power "Stage Width": the right channel gets half of itself through a slowly modulated 7 ms delay.
 class StereoWidener
 {
 public:
-    void prepare (double rate) { sampleRate = rate; reset(); }
-    void reset() {}
-    void process (juce::AudioBuffer<float>&) noexcept {}
+    void prepare (double rate);
+    void reset() noexcept;
+
+    void setEnabled (bool on) noexcept { enabled = on; }
+    void setMix (float amount) noexcept;   // 0 … 100
+    void setDepth (float amount) noexcept; // 0 … 100 → 0 … 6 ms either side of 7 ms
+
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    float getDepthMs() const noexcept { return depth; }
+    int getBufferSize() const noexcept { return (int) buffer.size(); }
 
     void setEnabled (bool) {}
     void setMix (float) {}
@@ -16,4 +26,11 @@ public:
 
 private:
     double sampleRate = 44100.0;
+    bool enabled = false;
+    float mix = 1.0f;
+    std::vector<float> buffer;
+    int writePosition = 0;
+    float lfoPhase = 0.0f;
+    float lfoIncrement = 0.0f;
+    float depth = 0.0f;
 };

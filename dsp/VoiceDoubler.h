@@ -1,21 +1,52 @@
 #pragma once
 
+#include "WsolaPitchShifter.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// Motion doubler ("Twin Voice", "Wild Motion"). Passes audio unchanged until its algorithm lands.
+#include <array>
+
+// Motion "Twin Voice" and "Wild Motion": the mean of two or three pitch-detuned copies of the voice,
+// mixed with the voice itself; "Wild Motion" swings the whole group with a slow LFO.
 class VoiceDoubler
 {
 public:
-    void prepare (double rate) { sampleRate = rate; reset(); }
-    void reset() {}
-    void process (juce::AudioBuffer<float>&) noexcept {}
+    static constexpr int scratchSize = 8192; // longer blocks run in slices of this length
 
-    void setMix (float) {}
-    void setAmount (float) {}
+    void prepare (double rate);
+    // Empties the voices; the Motion stage calls it when the doubler runs again after blocks without it.
+    void reset() noexcept;
 
-    void setTwinVoice() {}
-    void setWildMotion() {}
+    void setAmount (float amount) noexcept; // 0 … 100 → depth 0 … 2
+    void setMix (float amount) noexcept;    // 0 … 100
+
+    void setTwinVoice() noexcept;
+    void setWildMotion() noexcept;
+
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    int getVoiceCount() const noexcept { return voiceCount; }
+    float getDetuneCents (int voice) const noexcept { return detuneCents[(size_t) voice]; }
+    float getLfoDepthCents() const noexcept { return lfoDepth; }
+    bool isLfoOn() const noexcept { return lfoOn; }
 
 private:
+    void updateDetune() noexcept;
+    void processSlice (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+
+    std::array<WsolaPitchShifter, 3> voices;
+    int voiceCount = 2;
+    std::array<float, 3> baseCents { 7.0f, -7.0f, 0.0f };
+    std::array<float, 3> detuneCents { 7.0f, -7.0f, 0.0f };
+    float depth = 1.0f;
+    bool lfoOn = false;
+    float lfoPhase = 0.0f;
+    float lfoIncrement = 0.0f;
+    float lfoDepth = 8.0f;
     double sampleRate = 44100.0;
+    float mix = 0.0f;
+    juce::AudioBuffer<float> voiceBuffer;
+    juce::AudioBuffer<float> sumBuffer;
+    // Whether the last block ran the voices: after a pause they start empty instead of replaying old audio.
+    bool running = false;
 };

@@ -253,7 +253,26 @@ void VelmorAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     reverbDucker.prepare (sampleRate);
     echoDelay.prepare (sampleRate);
     delayDucker.prepare (sampleRate);
-    air.prepare (sampleRate);
+    {
+        struct AirBandSettings
+        {
+            float frequencyHz, q, thresholdDb, ratio, boostDb, attackMs, releaseMs;
+        };
+
+        // Band 0 follows air_mid, band 1 air_high.
+        static constexpr AirBandSettings airBands[AirExciter::numBands] = {
+            { 2100.0f, 0.32f, -31.4f, 2.7f, 12.65f, 2.5f, 100.0f },
+            { 8550.0f, 0.64f, -41.0f, 4.6f, 20.5f, 2.5f, 100.0f },
+        };
+
+        air.prepare (sampleRate); // 44100 Hz when the rate is not positive
+        for (int band = 0; band < AirExciter::numBands; ++band)
+        {
+            const auto& b = airBands[band];
+            air.configureBand (band, b.frequencyHz, b.q, b.thresholdDb, b.ratio, b.boostDb, b.attackMs, b.releaseMs);
+        }
+        air.reset();
+    }
     powerDrive.prepare (sampleRate);
     powerDrive.setTelephone();
     powerWidener.prepare (sampleRate);

@@ -71,3 +71,47 @@ inline float largestStep (const float* x, int start, int end)
     return step;
 }
 } // namespace velmor::test::pitch
+
+namespace velmor::test::pitch
+{
+// |DFT| of x[start, start + length) at one frequency, Hann-windowed.
+inline double lineMagnitude (const float* x, int start, int length, double frequency, double sampleRate)
+{
+    double re = 0.0, im = 0.0;
+    const double step = twoPi * frequency / sampleRate;
+    for (int n = 0; n < length; ++n)
+    {
+        const double w = 0.5 - 0.5 * std::cos (twoPi * n / (length - 1));
+        re += w * x[start + n] * std::cos (step * n);
+        im -= w * x[start + n] * std::sin (step * n);
+    }
+    return 2.0 * std::sqrt (re * re + im * im) / (0.5 * length);
+}
+
+// Frequency of the strongest line within [guess·2^(lowCents/1200), guess·2^(highCents/1200)]: a scan in
+// 0.25-cent steps refined by a parabola through the three best.
+inline double peakFrequencyNear (const float* x, int start, int length, double sampleRate, double guess,
+                                 double lowCents, double highCents)
+{
+    constexpr double stepCents = 0.25;
+    const int steps = (int) std::lround ((highCents - lowCents) / stepCents);
+    std::vector<double> magnitudes ((size_t) steps + 1);
+    int best = 0;
+    for (int s = 0; s <= steps; ++s)
+    {
+        const double f = guess * std::pow (2.0, (lowCents + s * stepCents) / 1200.0);
+        magnitudes[(size_t) s] = lineMagnitude (x, start, length, f, sampleRate);
+        if (magnitudes[(size_t) s] > magnitudes[(size_t) best])
+            best = s;
+    }
+    double offset = 0.0;
+    if (best > 0 && best < steps)
+    {
+        const double a = magnitudes[(size_t) best - 1], b = magnitudes[(size_t) best], c = magnitudes[(size_t) best + 1];
+        const double curvature = a - 2.0 * b + c;
+        if (curvature < 0.0)
+            offset = 0.5 * (a - c) / curvature;
+    }
+    return guess * std::pow (2.0, (lowCents + (best + offset) * stepCents) / 1200.0);
+}
+} // namespace velmor::test::pitch

@@ -1,0 +1,263 @@
+#include "SpectralVoiceShifter.h"
+
+#include "DspMath.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int ringSize = 8192; // input history and overlap-add rings: four frames, a power of two
+constexpr int topBin = SpectralVoiceShifter::binCount - 1;
+constexpr float magnitudeFloor = 1.0e-9f;
+constexpr float windowPowerFloor = 0.05f;
+constexpr float powerFloor = 1.0e-10f;
+constexpr float minimumLoudnessGain = 0.5f;
+constexpr float maximumLoudnessGain = 4.0f;
+constexpr double liftSeconds = 0.003; // envelope detail kept by the lifter: quefrencies below 3 ms
+constexpr double pi = juce::MathConstants<double>::pi;
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+template <typename T>
+void zero (std::vector<T>& v) noexcept
+{
+    std::fill (v.begin(), v.end(), T {});
+}
+} // namespace
+
+SpectralVoiceShifter::SpectralVoiceShifter()
+{
+    window.resize ((size_t) frameSize);
+    for (int i = 0; i < frameSize; ++i)
+        window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (twoPi * i / (frameSize - 1)));
+}
+
+void SpectralVoiceShifter::prepare (double rate)
+{
+    sampleRate = rate;
+    fifoSize = accumulatorSize = ringSize;
+
+    inputFifo.assign ((size_t) fifoSize, 0.0f);
+    outputAccumulator.assign ((size_t) accumulatorSize, 0.0f);
+    windowPowerAccumulator.assign ((size_t) accumulatorSize, 0.0f);
+    dryRingL.assign ((size_t) dryDelaySamples, 0.0f);
+    dryRingR.assign ((size_t) dryDelaySamples, 0.0f);
+    previousPhase.assign ((size_t) binCount, 0.0f);
+    synthesisPhase.assign ((size_t) binCount, 0.0f);
+
+    for (auto* v : { &frame, &spectrum, &cepstrumIn, &cepstrumOut, &synthesisSpectrum, &synthesisFrame })
+        v->assign ((size_t) frameSize, Complex {});
+    for (auto* v : { &logMagnitude, &envelope, &fineStructure, &frequency, &shiftedFine, &shiftedFrequency, &warpedEnvelope })
+        v->assign ((size_t) binCount, 0.0f);
+
+    powerSmoothing = dspmath::onePoleStepSize (0.08, rate);
+    gainSmoothing = dspmath::onePoleStepSize (0.01, rate);
+    reset();
+}
+
+void SpectralVoiceShifter::reset() noexcept
+{
+    zero (inputFifo);
+    zero (outputAccumulator);
+    zero (windowPowerAccumulator);
+    zero (dryRingL);
+    zero (dryRingR);
+    zero (previousPhase);
+    zero (synthesisPhase);
+    fifoPosition = outputPosition = dryPosition = 0;
+    hasPreviousFrame = false;
+    hopCountdown = frameSize;
+    loudnessGain = 1.0f;
+    dryPower = wetPower = 0.0f;
+    running = false;
+}
+
+void SpectralVoiceShifter::setPitchSemitones (float semitones) noexcept
+{
+    pitchRatio = std::pow (2.0f, semitones / 12.0f);
+}
+
+void SpectralVoiceShifter::setFormantSemitones (float semitones) noexcept
+{
+    formantRatio = std::pow (2.0f, semitones / 12.0f);
+}
+
+void SpectralVoiceShifter::setFormantShiftPercent (float percent) noexcept
+{
+    formantRatio = 1.0f + percent / 100.0f;
+}
+
+void SpectralVoiceShifter::setMix (float amount) noexcept
+{
+    mix = juce::jlimit (0.0f, 100.0f, amount) / 100.0f;
+}
+
+void SpectralVoiceShifter::remapBins (const float* source, float ratio, bool clampTop, float* out) noexcept
+{
+    for (int i = 0; i < binCount; ++i)
+    {
+        const float position = ratio > 0.0f ? (float) i / ratio : -1.0f;
+        if (position < 0.0f)
+        {
+            out[i] = 0.0f;
+        }
+        else if (position > (float) topBin)
+        {
+            out[i] = clampTop ? source[topBin] : 0.0f;
+        }
+        else
+        {
+            const int lower = (int) position;
+            const int upper = juce::jmin (lower + 1, topBin);
+            const float f = position - (float) lower;
+            out[i] = (1.0f - f) * source[lower] + f * source[upper];
+        }
+    }
+}
+
+void SpectralVoiceShifter::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int channels = buffer.getNumChannels();
+    if (mix <= 0.0f || ! isPrepared() || channels == 0)
+    {
+        running = false;
+        return;
+    }
+
+    if (! running)
+    {
+        if (hasPreviousFrame || hopCountdown != frameSize)
+            reset(); // resuming after a pause: the rings hold audio from before it
+        running = true;
+    }
+
+    const int fifoMask = fifoSize - 1, accumulatorMask = accumulatorSize - 1, dryMask = dryDelaySamples - 1;
+    auto* left = buffer.getWritePointer (0);
+    auto* right = channels > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    for (int n = 0; n < buffer.getNumSamples(); ++n)
+    {
+        const float l = dspmath::finiteOrZero (left[n]);
+        const float r = right != nullptr ? dspmath::finiteOrZero (right[n]) : l;
+
+        const float oldL = dryRingL[(size_t) dryPosition], oldR = dryRingR[(size_t) dryPosition];
+        dryRingL[(size_t) dryPosition] = l;
+        dryRingR[(size_t) dryPosition] = r;
+        dryPosition = (dryPosition + 1) & dryMask;
+
+        inputFifo[(size_t) fifoPosition] = right != nullptr ? 0.5f * (l + r) : l;
+        fifoPosition = (fifoPosition + 1) & fifoMask;
+
+        if (--hopCountdown <= 0)
+        {
+            processFrame();
+            hopCountdown += hopSize;
+        }
+
+        const float w = windowPowerAccumulator[(size_t) outputPosition];
+        const float y = outputAccumulator[(size_t) outputPosition];
+        windowPowerAccumulator[(size_t) outputPosition] = 0.0f;
+        outputAccumulator[(size_t) outputPosition] = 0.0f;
+        outputPosition = (outputPosition + 1) & accumulatorMask;
+        const float wet = w > windowPowerFloor ? y / w : y;
+
+        const float d = right != nullptr ? 0.5f * (oldL + oldR) : oldL;
+        dryPower += powerSmoothing * (d * d - dryPower);
+        wetPower += powerSmoothing * (wet * wet - wetPower);
+        const float target = dryPower > powerFloor && wetPower > powerFloor
+                                 ? juce::jlimit (minimumLoudnessGain, maximumLoudnessGain, std::sqrt (dryPower / wetPower))
+                                 : loudnessGain;
+        loudnessGain += gainSmoothing * (target - loudnessGain);
+
+        const float shaped = mix * loudnessGain * wet;
+        left[n] = (1.0f - mix) * oldL + shaped;
+        if (right != nullptr)
+            right[n] = (1.0f - mix) * oldR + shaped;
+    }
+}
+
+void SpectralVoiceShifter::processFrame() noexcept
+{
+    const int fifoMask = fifoSize - 1, accumulatorMask = accumulatorSize - 1;
+    const double fs = sampleRate;
+
+    // 1. The newest frame, oldest sample first.
+    for (int i = 0; i < frameSize; ++i)
+        frame[(size_t) i] = { window[(size_t) i] * inputFifo[(size_t) ((fifoPosition + i - frameSize) & fifoMask)], 0.0f };
+    fft.perform (frame.data(), spectrum.data(), false);
+
+    // 2. Magnitudes, phases and instantaneous frequencies.
+    const double binHz = fs / frameSize;
+    const double hopToHz = fs / (twoPi * hopSize);
+    for (int k = 0; k < binCount; ++k)
+    {
+        const auto& bin = spectrum[(size_t) k];
+        const float m = std::hypot (bin.real(), bin.imag());
+        const float phase = std::atan2 (bin.imag(), bin.real());
+
+        if (hasPreviousFrame)
+        {
+            double delta = std::fmod ((double) phase - previousPhase[(size_t) k] - k * (pi / 2.0) + pi, twoPi);
+            if (delta < 0.0)
+                delta += twoPi;
+            delta -= pi;
+            frequency[(size_t) k] = (float) (delta * hopToHz + k * binHz);
+        }
+        else
+        {
+            frequency[(size_t) k] = (float) (k * binHz);
+        }
+
+        previousPhase[(size_t) k] = phase;
+        logMagnitude[(size_t) k] = std::log (m + magnitudeFloor);
+    }
+    hasPreviousFrame = true;
+
+    // 3. Cepstral split: the liftered log spectrum is the envelope, the rest the fine structure.
+    cepstrumIn[0] = { logMagnitude[0], 0.0f };
+    cepstrumIn[(size_t) topBin] = { logMagnitude[(size_t) topBin], 0.0f };
+    for (int k = 1; k < topBin; ++k)
+        cepstrumIn[(size_t) k] = cepstrumIn[(size_t) (frameSize - k)] = { logMagnitude[(size_t) k], 0.0f };
+    fft.perform (cepstrumIn.data(), cepstrumOut.data(), true);
+
+    const int q = juce::jmax ((int) (liftSeconds * fs), 2);
+    for (int i = q; i <= frameSize - q; ++i)
+        cepstrumOut[(size_t) i] = {};
+    fft.perform (cepstrumOut.data(), cepstrumIn.data(), false);
+
+    for (int k = 0; k < binCount; ++k)
+    {
+        envelope[(size_t) k] = cepstrumIn[(size_t) k].real();
+        fineStructure[(size_t) k] = logMagnitude[(size_t) k] - envelope[(size_t) k];
+    }
+
+    // 4. Harmonics and their frequencies follow the pitch ratio, the envelope the formant ratio.
+    remapBins (fineStructure.data(), pitchRatio, false, shiftedFine.data());
+    remapBins (frequency.data(), pitchRatio, false, shiftedFrequency.data());
+    for (auto& f : shiftedFrequency)
+        f *= pitchRatio;
+    remapBins (envelope.data(), formantRatio, true, warpedEnvelope.data());
+
+    // 5. Resynthesis with accumulated phases, wrapped every hop: an unwrapped float phase loses its
+    // fraction within minutes and the output turns to noise.
+    const double hzToHop = twoPi * hopSize / fs;
+    synthesisSpectrum[0] = { std::exp (warpedEnvelope[0] + shiftedFine[0]), 0.0f };
+    for (int k = 1; k < topBin; ++k)
+    {
+        const double advanced = dspmath::wrapPhase ((double) synthesisPhase[(size_t) k] + shiftedFrequency[(size_t) k] * hzToHop);
+        synthesisPhase[(size_t) k] = (float) advanced;
+        const float magnitude = std::exp (warpedEnvelope[(size_t) k] + shiftedFine[(size_t) k]);
+        const Complex bin (magnitude * (float) std::cos (advanced), magnitude * (float) std::sin (advanced));
+        synthesisSpectrum[(size_t) k] = bin;
+        synthesisSpectrum[(size_t) (frameSize - k)] = std::conj (bin);
+    }
+    synthesisSpectrum[(size_t) topBin] = { std::exp (warpedEnvelope[(size_t) topBin] + shiftedFine[(size_t) topBin]), 0.0f };
+    fft.perform (synthesisSpectrum.data(), synthesisFrame.data(), true);
+
+    // 6. Overlap-add, with the window power for normalisation.
+    for (int i = 0; i < frameSize; ++i)
+    {
+        const auto index = (size_t) ((outputPosition + i) & accumulatorMask);
+        outputAccumulator[index] += window[(size_t) i] * synthesisFrame[(size_t) i].real();
+        windowPowerAccumulator[index] += window[(size_t) i] * window[(size_t) i];
+    }
+}

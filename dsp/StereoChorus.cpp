@@ -1,0 +1,109 @@
+#include "StereoChorus.h"
+
+#include "DspMath.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float centreDelayMs = 12.0f;
+constexpr float lfoHz = 0.6f;
+constexpr float twoPi = juce::MathConstants<float>::twoPi;
+
+void advance (float& phase, float increment) noexcept
+{
+    phase += increment;
+    if (phase > twoPi)
+        phase -= twoPi;
+}
+} // namespace
+
+void StereoChorus::prepare (double rate)
+{
+    sampleRate = rate;
+    const float fs = (float) rate;
+    const auto size = (size_t) (4 + juce::jmax (0, (int) (0.024f * fs)));
+    lineL.assign (size, 0.0f);
+    lineR.assign (size, 0.0f);
+    lfoIncrement = fs > 0.0f ? twoPi * lfoHz / fs : 0.0f;
+    reset();
+}
+
+void StereoChorus::reset() noexcept
+{
+    std::fill (lineL.begin(), lineL.end(), 0.0f);
+    std::fill (lineR.begin(), lineR.end(), 0.0f);
+    writePositionL = writePositionR = 0;
+    lfoPhaseL = 0.0f;
+    lfoPhaseR = juce::MathConstants<float>::halfPi;
+    running = false;
+}
+
+void StereoChorus::setDepth (float amount) noexcept
+{
+    depth = juce::jlimit (0.0f, 100.0f, amount) / 50.0f * 5.0f;
+}
+
+void StereoChorus::setMix (float amount) noexcept
+{
+    mix = juce::jlimit (0.0f, 100.0f, amount) / 100.0f;
+}
+
+float StereoChorus::readLine (const std::vector<float>& line, int writePosition, float delayMs) const noexcept
+{
+    const int size = (int) line.size();
+    float position = (float) writePosition - delayMs * 0.001f * (float) sampleRate;
+    while (position < 0.0f)
+        position += (float) size;
+
+    const float floorPosition = std::floor (position);
+    int i = (int) floorPosition;
+    if (i >= size)
+        i -= size;
+    const int next = i + 1 < size ? i + 1 : 0;
+    const float f = position - floorPosition;
+    return (1.0f - f) * line[(size_t) i] + f * line[(size_t) next];
+}
+
+void StereoChorus::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (mix <= 0.0f || buffer.getNumChannels() == 0 || lineL.empty())
+    {
+        running = false;
+        return;
+    }
+
+    if (! running)
+    {
+        reset();
+        running = true;
+    }
+
+    const int size = (int) lineL.size();
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    for (int n = 0; n < buffer.getNumSamples(); ++n)
+    {
+        const float xl = dspmath::finiteOrZero (left[n]);
+        const float xr = right != nullptr ? dspmath::finiteOrZero (right[n]) : xl;
+
+        advance (lfoPhaseL, lfoIncrement);
+        advance (lfoPhaseR, lfoIncrement);
+
+        const float valueL = readLine (lineL, writePositionL, centreDelayMs + depth * std::sin (lfoPhaseL));
+        const float valueR = readLine (lineR, writePositionR, centreDelayMs + depth * std::sin (lfoPhaseR));
+
+        lineL[(size_t) writePositionL] = xl;
+        lineR[(size_t) writePositionR] = xr;
+
+        left[n] = (1.0f - mix) * xl + mix * valueL;
+        if (right != nullptr)
+            right[n] = (1.0f - mix) * xr + mix * valueR;
+
+        if (++writePositionL >= size)
+            writePositionL = 0;
+        if (++writePositionR >= size)
+            writePositionR = 0;
+    }
+}

@@ -1,0 +1,131 @@
+#include "VoiceDoubler.h"
+
+#include "DspMath.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float lfoDepthPerDepth = 8.0f; // cents
+constexpr float twoPi = juce::MathConstants<float>::twoPi;
+} // namespace
+
+void VoiceDoubler::prepare (double rate)
+{
+    sampleRate = rate;
+    for (auto& voice : voices)
+        voice.prepare (rate);
+    lfoIncrement = rate > 0.0 ? (float) (juce::MathConstants<double>::halfPi / rate) : 0.0f;
+    voiceBuffer.setSize (2, scratchSize, false, true, true);
+    sumBuffer.setSize (2, scratchSize, false, true, true);
+    reset();
+}
+
+void VoiceDoubler::reset() noexcept
+{
+    for (auto& voice : voices)
+        voice.reset();
+    lfoPhase = 0.0f;
+    running = false;
+}
+
+void VoiceDoubler::setAmount (float amount) noexcept
+{
+    depth = juce::jlimit (0.0f, 100.0f, amount) / 50.0f;
+    updateDetune();
+}
+
+void VoiceDoubler::setMix (float amount) noexcept
+{
+    mix = juce::jlimit (0.0f, 100.0f, amount) / 100.0f;
+}
+
+void VoiceDoubler::setTwinVoice() noexcept
+{
+    voiceCount = 2;
+    baseCents = { 7.0f, -7.0f, 0.0f };
+    lfoOn = false;
+    updateDetune();
+}
+
+void VoiceDoubler::setWildMotion() noexcept
+{
+    voiceCount = 3;
+    baseCents = { 15.0f, -15.0f, 0.0f };
+    lfoOn = true;
+    updateDetune();
+}
+
+void VoiceDoubler::updateDetune() noexcept
+{
+    for (size_t i = 0; i < detuneCents.size(); ++i)
+        detuneCents[i] = depth * baseCents[i];
+    lfoDepth = depth * lfoDepthPerDepth;
+}
+
+void VoiceDoubler::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (mix <= 0.0f || buffer.getNumChannels() == 0 || voiceBuffer.getNumSamples() == 0)
+    {
+        running = false;
+        return;
+    }
+
+    if (! running)
+    {
+        reset();
+        running = true;
+    }
+
+    for (int start = 0; start < buffer.getNumSamples(); start += scratchSize)
+        processSlice (buffer, start, juce::jmin (scratchSize, buffer.getNumSamples() - start));
+}
+
+void VoiceDoubler::processSlice (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept
+{
+    const int ch = juce::jmin (buffer.getNumChannels(), 2);
+
+    for (int c = 0; c < ch; ++c)
+    {
+        sumBuffer.clear (c, 0, numSamples);
+        // The dry share and a bypassed voice would carry a non-finite sample straight through.
+        auto* data = buffer.getWritePointer (c, start);
+        for (int n = 0; n < numSamples; ++n)
+            data[n] = dspmath::finiteOrZero (data[n]);
+    }
+
+    float lfo = 0.0f;
+    if (lfoOn)
+    {
+        lfoPhase += (float) numSamples * lfoIncrement; // the LFO moves once per block
+        if (lfoPhase > twoPi)
+            lfoPhase -= twoPi;
+        lfo = std::sin (lfoPhase) * lfoDepth;
+    }
+
+    float* channels[2] = { voiceBuffer.getWritePointer (0), voiceBuffer.getWritePointer (1) };
+    juce::AudioBuffer<float> view (channels, ch, numSamples);
+
+    for (int i = 0; i < voiceCount; ++i)
+    {
+        auto& voice = voices[(size_t) i];
+        for (int c = 0; c < ch; ++c)
+            view.copyFrom (c, 0, buffer, c, start, numSamples);
+
+        voice.setTargetRatio (std::pow (2.0f, (lfo + detuneCents[(size_t) i]) / 1200.0f));
+        voice.setWetMix (1.0f);
+        voice.process (view);
+
+        for (int c = 0; c < ch; ++c)
+            sumBuffer.addFrom (c, 0, view, c, 0, numSamples);
+    }
+
+    const float voiceScale = 1.0f / (float) voiceCount;
+    for (int c = 0; c < ch; ++c)
+    {
+        auto* data = buffer.getWritePointer (c, start);
+        const auto* sum = sumBuffer.getReadPointer (c);
+        for (int n = 0; n < numSamples; ++n)
+            data[n] = (1.0f - mix) * data[n] + mix * (sum[n] * voiceScale);
+    }
+}

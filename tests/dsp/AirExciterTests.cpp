@@ -1,0 +1,189 @@
+#include "AllocationCounter.h"
+#include "PitchTestSignals.h"
+#include "dsp/AirExciter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using namespace velmor::test::pitch;
+
+constexpr double rate = 48000.0;
+
+// The processor's two bands.
+void configure (AirExciter& air)
+{
+    air.prepare (rate);
+    air.configureBand (0, 2100.0f, 0.32f, -31.4f, 2.7f, 12.65f, 2.5f, 100.0f);
+    air.configureBand (1, 8550.0f, 0.64f, -41.0f, 4.6f, 20.5f, 2.5f, 100.0f);
+    air.reset();
+}
+
+std::vector<float> run (AirExciter& air, const std::vector<float>& input, int blockSize = 512, int channels = 2)
+{
+    std::vector<float> out (input.size());
+    juce::AudioBuffer<float> block (channels, blockSize);
+    for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
+    {
+        const int n = (int) std::min ((size_t) blockSize, input.size() - start);
+        block.setSize (channels, n, false, false, true);
+        for (int ch = 0; ch < channels; ++ch)
+            block.copyFrom (ch, 0, input.data() + start, n);
+        air.process (block);
+        std::copy (block.getReadPointer (0), block.getReadPointer (0) + n, out.begin() + (long) start);
+    }
+    return out;
+}
+
+// The band's high-passed input, as the exciter's own filter computes it.
+std::vector<float> highPassed (const AirExciter& air, int band, const std::vector<float>& input)
+{
+    juce::dsp::IIR::Filter<float> filter (air.getBand (band).highPass[0].coefficients);
+    std::vector<float> out (input.size());
+    for (size_t i = 0; i < input.size(); ++i)
+        out[i] = filter.processSample (input[i]);
+    return out;
+}
+
+double rmsDb (const std::vector<float>& x, size_t start)
+{
+    double sum = 0.0;
+    for (size_t i = start; i < x.size(); ++i)
+        sum += (double) x[i] * x[i];
+    return 10.0 * std::log10 (sum / (double) (x.size() - start) + 1.0e-30);
+}
+} // namespace
+
+TEST (AirExciter, AddedBandFollowsBoostCompressionFadeAndKnob)
+{
+    struct Case
+    {
+        int band;
+        double frequency;
+        double bandLevelDb; // peak of the band's high-passed signal
+        float amount;
+        double expectedGainDb; // added signal over the high-passed signal
+    };
+    const double ratio0 = 1.0 - 1.0 / 2.7, ratio1 = 1.0 - 1.0 / 4.6;
+    const Case cases[] = {
+        { 0, 3000.0, -45.0, 1.0f, 12.65 },
+        { 0, 3000.0, -45.0, 0.5f, 12.65 - 6.02 },
+        { 0, 3000.0, -45.0, 0.25f, 12.65 - 12.04 },
+        { 0, 3000.0, -31.4, 1.0f, 12.65 },
+        { 0, 3000.0, -21.4, 1.0f, 12.65 - ratio0 * 10.0 },
+        { 0, 3000.0, -6.0, 1.0f, 12.65 - ratio0 * 25.4 },
+        // Half-way up the fade, which at 15 dB wide magnifies the follower's sampled-peak shortfall (~0.3 dB).
+        { 0, 3000.0, -77.5, 1.0f, 12.65 - 6.02 - 0.4 },
+        { 1, 12000.0, -50.0, 1.0f, 20.5 },
+        { 1, 12000.0, -21.0, 0.5f, 20.5 - ratio1 * 20.0 - 6.02 },
+    };
+
+    for (const auto& c : cases)
+    {
+        AirExciter air;
+        configure (air);
+        air.setBandTargetAmount (c.band, c.amount);
+
+        const auto probe = sine (c.frequency, rate, 2000, 1.0f);
+        const auto probeBand = highPassed (air, c.band, probe);
+        const float bandGain = *std::max_element (probeBand.begin() + 1000, probeBand.end());
+        const auto input = sine (c.frequency, rate, 24000, (float) std::pow (10.0, c.bandLevelDb / 20.0) / bandGain);
+
+        const auto band = highPassed (air, c.band, input);
+        const auto out = run (air, input);
+        std::vector<float> added (out.size());
+        for (size_t i = 0; i < out.size(); ++i)
+            added[i] = out[i] - input[i];
+
+        EXPECT_NEAR (rmsDb (added, 12000) - rmsDb (band, 12000), c.expectedGainDb, 0.25)
+            << "band " << c.band << " at " << c.bandLevelDb << " dB, amount " << c.amount;
+    }
+}
+
+TEST (AirExciter, NothingIsAddedBelowTheNoiseFloor)
+{
+    AirExciter air;
+    configure (air);
+    air.setBandTargetAmount (0, 1.0f);
+    air.setBandTargetAmount (1, 1.0f);
+    const auto input = sine (5000.0, rate, 8000, 2.0e-5f); // about −94 dB
+    EXPECT_EQ (run (air, input), input);
+}
+
+TEST (AirExciter, SettledKnobsAtZeroLeaveTheSignalUntouched)
+{
+    AirExciter air;
+    configure (air);
+    const auto input = sine (6000.0, rate, 24000, 0.3f);
+
+    air.setBandTargetAmount (0, 1.0f);
+    run (air, input);
+
+    // Knob back to 0: the air fades with the 10 ms smoothing, then the exciter idles and passes exactly.
+    air.setBandTargetAmount (0, 0.0f);
+    const auto fading = run (air, input);
+    EXPECT_NE (fading[10], input[10]);
+    EXPECT_EQ (std::vector<float> (fading.begin() + 12000, fading.end()),
+               std::vector<float> (input.begin() + 12000, input.end()));
+    EXPECT_TRUE (air.isIdle());
+}
+
+TEST (AirExciter, KnobTurnedUpFromIdleStartsAtItsTarget)
+{
+    AirExciter air;
+    configure (air);
+    air.setBandTargetAmount (0, 0.6f);
+    juce::AudioBuffer<float> block (2, 1);
+    block.setSample (0, 0, 0.1f);
+    block.setSample (1, 0, 0.1f);
+    air.process (block);
+    EXPECT_NEAR (air.getBand (0).amount, 0.6f, 1.0e-6f);
+}
+
+TEST (AirExciter, OneChannelBufferProcessesChannelZeroAlone)
+{
+    AirExciter mono, stereo;
+    configure (mono);
+    configure (stereo);
+    mono.setBandTargetAmount (0, 1.0f);
+    stereo.setBandTargetAmount (0, 1.0f);
+    const auto input = sine (4000.0, rate, 4800, 0.05f);
+    EXPECT_EQ (run (mono, input, 512, 1), run (stereo, input, 512, 2));
+}
+
+TEST (AirExciter, BlockSizesAllocationAndBadInput)
+{
+    const auto input = whiteNoise (6000, 11, 0.5f);
+    AirExciter reference;
+    configure (reference);
+    reference.setBandTargetAmount (0, 0.7f);
+    reference.setBandTargetAmount (1, 0.4f);
+    const auto expected = run (reference, input, 2048);
+
+    for (int blockSize : { 1, 17 })
+    {
+        AirExciter air;
+        configure (air);
+        air.setBandTargetAmount (0, 0.7f);
+        air.setBandTargetAmount (1, 0.4f);
+        EXPECT_EQ (run (air, input, blockSize), expected) << blockSize;
+    }
+
+    AirExciter air;
+    configure (air);
+    air.setBandTargetAmount (1, 1.0f);
+    juce::AudioBuffer<float> block (2, 2048);
+    for (int ch = 0; ch < 2; ++ch)
+        block.copyFrom (ch, 0, input.data(), 2048);
+    block.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+    block.setSample (1, 20, std::numeric_limits<float>::infinity());
+    ScopedAllocationCounter counter;
+    air.process (block);
+    EXPECT_EQ (counter.get(), 0);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 2048; ++i)
+            ASSERT_TRUE (std::isfinite (block.getSample (ch, i)));
+}
