@@ -21,8 +21,6 @@ public:
 
     float getFeedback() const noexcept { return feedback; }
 
-    void setMix (float) {}
-    void setFeedback (float) {}
 
 private:
     float feedback = 0.5f;

@@ -145,9 +145,6 @@ ReverbCore::ReverbCore()
 
     for (auto& filter : toneFilters)
         filter.reset();
-
-    idle = true;
-    quietSamples = 0;
 }
 
 namespace
@@ -201,6 +198,9 @@ void ReverbCore::reset()
 
     for (auto& filter : toneFilters)
         filter.reset();
+
+    idle = true;
+    quietSamples = 0;
 }
 
 void ReverbCore::setRoomSize (float newRoomSize)

@@ -19,9 +19,6 @@ public:
     float getPositiveK() const noexcept { return positiveK; }
     float getNegativeK() const noexcept { return negativeK; }
 
-    void setVoicing (int) {}
-    void setMix (float) {}
-    void setDrive (float) {}
 
 private:
     void updateK() noexcept;

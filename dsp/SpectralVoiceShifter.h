@@ -45,9 +45,6 @@ public:
     float getLoudnessGain() const noexcept { return loudnessGain; }
     bool isPrepared() const noexcept { return fifoSize > 0; }
 
-    void setPitchSemitones (float) {}
-    void setFormantSemitones (float) {}
-    void setMix (float) {}
 
 private:
     using Complex = juce::dsp::Complex<float>;

@@ -20,8 +20,6 @@ public:
     float getDepthMs() const noexcept { return depth; }
     int getLineSize() const noexcept { return (int) lineL.size(); }
 
-    void setMix (float) {}
-    void setDepth (float) {}
 
 private:
     float readLine (const std::vector<float>& line, int writePosition, float delayMs) const noexcept;

@@ -20,9 +20,6 @@ public:
     float getDepthMs() const noexcept { return depth; }
     int getBufferSize() const noexcept { return (int) buffer.size(); }
 
-    void setEnabled (bool) {}
-    void setMix (float) {}
-    void setDepth (float) {}
 
 private:
     double sampleRate = 44100.0;

@@ -343,5 +343,12 @@ TEST (ReverbCoreIdle, RestsAfterItsTailAndWakesOnSound)
     block.setSample (0, 7, 0.5f);
     reverb.process (block);
     EXPECT_FALSE (reverb.isIdle());
-    EXPECT_GT (block.getMagnitude (0, 0, 480) + block.getMagnitude (1, 0, 480), 0.0f);
+    float woken = 0.0f;
+    for (int i = 0; i < 10; ++i) // the shortest comb is longer than one block
+    {
+        woken = juce::jmax (woken, block.getMagnitude (0, 0, 480));
+        block.clear();
+        reverb.process (block);
+    }
+    EXPECT_GT (woken, 1.0e-3f);
 }
