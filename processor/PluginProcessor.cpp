@@ -717,14 +717,27 @@ void VelmorAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
 void VelmorAudioProcessor::processMotionStage (juce::AudioBuffer<float>& block)
 {
     if (params.motionActive->load() < 0.5f)
+    {
+        runningMotionPreset = -1;
         return;
+    }
 
     const int preset = toIndex (params.motionPresetType->load());
     const float amount = params.motionAmount->load();
     const float intensity = params.motionIntensity->load();
     const bool busMix = isOn (params.motionBusMix);
+    const bool runs = ! (busMix && amount <= 0.0f);
 
-    if (! (busMix && amount <= 0.0f))
+    // A doubler or chorus that starts again after a pause must not replay what is left in its rings.
+    if (const int running = runs ? preset : -1; running != runningMotionPreset)
+    {
+        if (running == 0) twinVoice.reset();
+        if (running == 1) wildMotion.reset();
+        if (running == 2) shimmerChorus.reset();
+        runningMotionPreset = running;
+    }
+
+    if (runs)
     {
         // As a bus send the unit runs fully wet and its output is added on top of the unchanged voice.
         auto dry = workView (motionDryBuffer, block);

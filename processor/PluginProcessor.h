@@ -197,6 +197,7 @@ public:
 
 private:
     int preparedBlockSize = 0;
+    int runningMotionPreset = -1; // the Motion preset that ran in the last block, −1 for none
 
     void processSlice (juce::AudioBuffer<float>& block, float& inputPeak, float& outputPeak);
     void updateDenoiserLatency();

@@ -171,3 +171,25 @@ TEST_F (StageRouting, StageReverbTailsFadeAfterSwitchingOff)
         EXPECT_GT (early, 2.0 * late) << effect;
     }
 }
+
+// Switched back on after a pause, a Motion unit starts from silence instead of replaying its old rings.
+TEST_F (StageRouting, MotionResumesWithoutReplayingOldAudio)
+{
+    for (const float preset : { 0.0f, 1.0f, 2.0f })
+    {
+        auto processor = makeQuietProcessor (512, { { "motion_preset_type", preset }, { "motion_amount", 100.0f },
+                                                    { "motion_intensity", 60.0f } });
+        auto loud = tones (48000);
+        render (*processor, loud, 512);
+
+        setParameter (*processor, "motion_active", 0.0f);
+        juce::AudioBuffer<float> silence (2, 48000);
+        silence.clear();
+        render (*processor, silence, 512);
+
+        setParameter (*processor, "motion_active", 1.0f);
+        const auto resumed = render (*processor, silence, 512);
+        EXPECT_LT (resumed.getMagnitude (0, 0, 48000), 1.0e-6f) << "preset " << preset;
+        EXPECT_LT (resumed.getMagnitude (1, 0, 48000), 1.0e-6f) << "preset " << preset;
+    }
+}
