@@ -12,6 +12,8 @@ public:
     void releaseResources() {}
     // Adds every playing pad voice into the block.
     void renderNextBlock (juce::AudioBuffer<float>&) noexcept {}
+    void triggerPad (int) {}
+    void releasePad (int) {}
 
 private:
     int preparedBlockSize = 0;
