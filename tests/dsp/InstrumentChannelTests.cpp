@@ -152,7 +152,11 @@ TEST (InstrumentChannel, VoiceDucksTheInstrument)
 
 TEST (InstrumentChannel, CategoriesClampAndKeepHiddenBands)
 {
+    EXPECT_EQ (InstrumentChannel::numEqCategories, (int) getInstrumentEqCategories().size());
+
     InstrumentChannel channel;
+    for (int b = 0; b < 7; ++b)
+        EXPECT_FALSE (channel.getEq().getBand (b).enabled); // nothing runs before the first preparation
     channel.prepare (fs, blockSize);
     EXPECT_EQ (channel.getEqCategory(), 0);
     for (int b = 0; b < 7; ++b)

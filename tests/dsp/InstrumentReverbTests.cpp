@@ -295,7 +295,10 @@ TEST (InstrumentReverb, AlgorithmStagesActOnTheFilteredReverb)
     {
         const auto plain = render ({ InstrumentReverb::spring, 50.0f, 0.0f, 100.0f, 0.0f }, input);
         const auto slap = render ({ InstrumentReverb::spring, 50.0f, 0.0f, 100.0f, 100.0f }, input);
-        const int delay = 336;
+        InstrumentReverb reverb;
+        reverb.prepare (fs, blockSize);
+        const int delay = reverb.getSpringDelay();
+        EXPECT_EQ (delay, 336); // 7 ms
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < length; ++i)
             {
