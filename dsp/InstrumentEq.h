@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+struct InstrumentEqBand
+{
+    juce::dsp::IIR::Filter<float> filterL, filterR; // share one coefficient object
+    float frequency = 1000.0f;
+    float q = 0.7f;
+    int type = 0; // 0 peak, 1 low shelf, 2 high shelf
+    float gain = 0.0f; // dB
+    bool enabled = false;
+    bool dirty = true;
+};
+
+// Seven bands whose frequency, Q and type come from the instrument category; coefficients are rebuilt lazily
+// at the next block, only for running bands whose settings changed.
+class InstrumentEq
+{
+public:
+    static constexpr int numBands = 7;
+
+    InstrumentEq();
+
+    void prepare (double rate);
+    void reset();
+
+    void setBandGain (int band, float gainDb) noexcept;
+    void setBandEnabled (int band, bool enabled) noexcept;
+    void setBand (int band, float frequency, float q, int type) noexcept;
+    void updateBand (int band) noexcept;
+
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    const InstrumentEqBand& getBand (int band) const noexcept { return bands[(size_t) band]; }
+
+private:
+    static bool isBandIndex (int band) noexcept { return band >= 0 && band < numBands; }
+
+    std::array<InstrumentEqBand, numBands> bands;
+    double sampleRate = 44100.0;
+
+    // Copies would share the coefficient objects.
+    JUCE_DECLARE_NON_COPYABLE (InstrumentEq)
+};
