@@ -20,7 +20,14 @@ public:
     void prepare (double rate, int blockSize);
     void reset();
 
-    void setOn (bool shouldBeOn) noexcept { on = shouldBeOn; }
+    // Switched on again after a pause, the reverb (Shimmer's shifter rings included) starts from silence
+    // instead of replaying what it held when it stopped.
+    void setOn (bool shouldBeOn) noexcept
+    {
+        if (shouldBeOn && ! on)
+            reverb.reset();
+        on = shouldBeOn;
+    }
     void setEqActive (bool active) noexcept { eqActive = active; }
     void setPreampActive (bool active) noexcept { preampActive = active; }
     void setEqCategory (int index) noexcept;

@@ -123,3 +123,25 @@ TEST_F (InstrumentChannelStage, ProcessBlockAllocatesNothingAndStaysFinite)
         }
     }
 }
+
+// Switched on again after a pause, the instrument reverb (Shimmer's shifter included) starts from silence
+// instead of replaying the tail it held when it stopped.
+TEST_F (InstrumentChannelStage, ResumedReverbDoesNotReplayOldAudio)
+{
+    auto processor = makeInstrumentProcessor (juce::AudioProcessor::wrapperType_Standalone, 3);
+    setParameter (*processor, "instrument_reverb_algorithm", 4.0f); // Shimmer
+    setParameter (*processor, "instrument_reverb_mix", 100.0f);
+    setParameter (*processor, "instrument_reverb_decay", 100.0f);
+
+    render (*processor, voiceAndInstrument (48000, 0.0f, 1000.0, 0.5f, 330.0), 512);
+
+    setParameter (*processor, "instrument_on", 0.0f);
+    juce::AudioBuffer<float> silence (2, 24000);
+    silence.clear();
+    render (*processor, silence, 512);
+
+    setParameter (*processor, "instrument_on", 1.0f);
+    const auto resumed = render (*processor, silence, 512);
+    EXPECT_LT (resumed.getMagnitude (0, 0, resumed.getNumSamples()), 1.0e-6f);
+    EXPECT_LT (resumed.getMagnitude (1, 0, resumed.getNumSamples()), 1.0e-6f);
+}
