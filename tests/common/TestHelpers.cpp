@@ -106,6 +106,15 @@ bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio
     return writeAudioFile (file, audio, sampleRate, wav);
 }
 
+double energy (const juce::AudioBuffer<float>& buffer, int start, int length)
+{
+    double sum = 0.0;
+    for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+        for (int i = start; i < start + length && i < buffer.getNumSamples(); ++i)
+            sum += (double) buffer.getSample (ch, i) * buffer.getSample (ch, i);
+    return sum;
+}
+
 int peakIndex (const juce::AudioBuffer<float>& buffer, int channel)
 {
     int index = 0;

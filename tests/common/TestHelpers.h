@@ -39,6 +39,9 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& aud
                      juce::AudioFormat& format, int bitsPerSample = 32);
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
 
+// Sum of squares over channels 0 and 1, from start for length samples.
+double energy (const juce::AudioBuffer<float>& buffer, int start, int length);
+
 // Index of the largest absolute sample on a channel.
 int peakIndex (const juce::AudioBuffer<float>& buffer, int channel);
 

@@ -22,14 +22,6 @@ juce::AudioBuffer<float> whiteNoise (int numSamples, float rms, int seed)
     return noise;
 }
 
-double energy (const juce::AudioBuffer<float>& b, int start, int length)
-{
-    double sum = 0.0;
-    for (int i = start; i < start + length && i < b.getNumSamples(); ++i)
-        sum += (double) b.getSample (0, i) * b.getSample (0, i);
-    return sum;
-}
-
 double db (double ratio) { return 10.0 * std::log10 (juce::jmax (ratio, 1.0e-30)); }
 
 // Runs a mono signal through a denoiser in blocks of 480 and returns the output, aligned to the input.

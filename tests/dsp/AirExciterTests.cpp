@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "dsp/BlockRunner.h"
 #include "PitchTestSignals.h"
 #include "dsp/AirExciter.h"
 
@@ -22,21 +23,7 @@ void configure (AirExciter& air)
     air.reset();
 }
 
-std::vector<float> run (AirExciter& air, const std::vector<float>& input, int blockSize = 512, int channels = 2)
-{
-    std::vector<float> out (input.size());
-    juce::AudioBuffer<float> block (channels, blockSize);
-    for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
-    {
-        const int n = (int) std::min ((size_t) blockSize, input.size() - start);
-        block.setSize (channels, n, false, false, true);
-        for (int ch = 0; ch < channels; ++ch)
-            block.copyFrom (ch, 0, input.data() + start, n);
-        air.process (block);
-        std::copy (block.getReadPointer (0), block.getReadPointer (0) + n, out.begin() + (long) start);
-    }
-    return out;
-}
+using velmor::test::blocks::run;
 
 // The band's high-passed input, as the exciter's own filter computes it.
 std::vector<float> highPassed (const AirExciter& air, int band, const std::vector<float>& input)

@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "dsp/BlockRunner.h"
 #include "PitchTestSignals.h"
 #include "common/SpeechFixture.h"
 #include "dsp/SpectralVoiceShifter.h"
@@ -14,22 +15,7 @@ using namespace velmor::test::pitch;
 
 constexpr double rate = 48000.0;
 
-std::vector<float> run (SpectralVoiceShifter& shifter, const std::vector<float>& input, int blockSize = 512,
-                        int channels = 2)
-{
-    std::vector<float> out (input.size());
-    juce::AudioBuffer<float> block (channels, blockSize);
-    for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
-    {
-        const int n = (int) std::min ((size_t) blockSize, input.size() - start);
-        block.setSize (channels, n, false, false, true);
-        for (int ch = 0; ch < channels; ++ch)
-            block.copyFrom (ch, 0, input.data() + start, n);
-        shifter.process (block);
-        std::copy (block.getReadPointer (0), block.getReadPointer (0) + n, out.begin() + (long) start);
-    }
-    return out;
-}
+using velmor::test::blocks::run;
 
 struct Setting
 {

@@ -39,14 +39,6 @@ juce::AudioBuffer<float> noiseBurst (int numSamples, int burstLength, float ampl
     return buffer;
 }
 
-double energy (const juce::AudioBuffer<float>& buffer, int start, int length)
-{
-    double sum = 0.0;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = start; i < start + length; ++i)
-            sum += (double) buffer.getSample (ch, i) * buffer.getSample (ch, i);
-    return sum;
-}
 } // namespace
 
 class AtmosphereStage : public SettingsTest {};

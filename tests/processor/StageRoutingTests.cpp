@@ -34,15 +34,6 @@ juce::AudioBuffer<float> tones (int numSamples)
     return input;
 }
 
-double energy (const juce::AudioBuffer<float>& buffer, int start, int length)
-{
-    double sum = 0.0;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = start; i < start + length; ++i)
-            sum += (double) buffer.getSample (ch, i) * buffer.getSample (ch, i);
-    return sum;
-}
-
 void expectScaledDelay (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input, int delay,
                         float gain, const std::string& label)
 {
