@@ -140,8 +140,8 @@ TEST_F (ChainFrame, VoiceMuteSilencesTheChain)
     juce::AudioBuffer<float> block (2, 256);
     fillSine (block, 440.0, 48000.0, 0.8f);
     process (*processor, block);
-    EXPECT_EQ (block.getMagnitude (0, 256), 0.0f);
-    EXPECT_EQ (block.getMagnitude (1, 256), 0.0f);
+    EXPECT_EQ (block.getMagnitude (0, 0, 256), 0.0f);
+    EXPECT_EQ (block.getMagnitude (1, 0, 256), 0.0f);
     EXPECT_EQ (processor->outputLevelDb.load(), -100.0f);
     EXPECT_GT (processor->inputLevelDb.load(), -3.0f);
 }
