@@ -195,3 +195,32 @@ INSTANTIATE_TEST_SUITE_P (Chains, ChainRobustness,
                                            ChainCase { Chain::everyModuleOn, juce::AudioProcessor::wrapperType_VST3 },
                                            ChainCase { Chain::everyModuleOn, juce::AudioProcessor::wrapperType_Standalone }),
                           [] (const testing::TestParamInfo<ChainCase>& info) { return caseName (info.param); });
+
+#if defined(__has_feature)
+ #if __has_feature(realtime_sanitizer)
+// Under the realtime sanitizer: it does watch processBlock, and it stops the framework's latency
+// notification described at the top as soon as anyone listens (a host's wrapper always does).
+TEST (ChainUnderRealtimeSanitizer, CatchesTheLatencyChangeInsideProcessBlock)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    EXPECT_DEATH ({
+        struct Listener : juce::AudioProcessorListener
+        {
+            void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+            void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        } listener;
+
+        auto processor = makeProcessor();
+        processor->addListener (&listener);
+        processor->prepareToPlay (48000.0, 128);
+        setParameter (*processor, ParamIDs::controlGateMode, 1.0f);
+
+        juce::AudioBuffer<float> block (2, 128);
+        block.clear();
+        juce::MidiBuffer midi;
+        processor->processBlock (block, midi);
+    }, "RealtimeSanitizer.*pthread_mutex_lock");
+}
+ #endif
+#endif
