@@ -280,18 +280,25 @@ TEST_F (PluginHostTest, BackgroundThreadSetsParametersWhileAudioPlays)
     prepare (*plugin, 48000.0, 64);
 
     const auto targets = automatableParameters (*plugin);
-    std::atomic<bool> started { false }, finished { false };
+    std::atomic<bool> firstRoundDone { false }, counting { false }, finished { false };
 
     std::thread background ([&]
     {
         juce::Random random (500);
-        while (! started)
-            std::this_thread::yield();
 
         for (int round = 0; round < 500; ++round)
         {
             for (auto* p : targets)
                 p->setValue (random.nextFloat());
+
+            // The rest races the counted process calls.
+            if (round == 0)
+            {
+                firstRoundDone = true;
+                while (! counting)
+                    std::this_thread::yield();
+            }
+
             std::this_thread::yield();
         }
         finished = true;
@@ -304,15 +311,17 @@ TEST_F (PluginHostTest, BackgroundThreadSetsParametersWhileAudioPlays)
         juce::AudioBuffer<float> block (2, 64);
         juce::MidiBuffer midi;
 
-        // The changes start with the warm-up: the first one the wrapper sees on a thread sets up
-        // that thread's storage for the plug-in's thread locals (glibc allocates it for a loaded
-        // library on first use).
-        started = true;
-        for (int b = 0; b < warmUpBlocks; ++b)
+        // The warm-up lasts until the first round of changes has reached the plug-in: the first
+        // change the wrapper sees on a thread sets up that thread's storage for the plug-in's
+        // thread locals (glibc allocates it for a loaded library on first use).
+        for (int b = 0; b < warmUpBlocks || ! firstRoundDone; ++b)
         {
             signal.fill (block);
             process (*plugin, block, midi);
         }
+        signal.fill (block);
+        process (*plugin, block, midi);
+        counting = true;
 
         // At least as long as the rounds last, and some blocks after.
         for (int after = 0; after < 16; after += finished ? 1 : 0)
