@@ -4,3 +4,10 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(VELMOR_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg zlib libcurl)
 # JUCE opens libfftw3f.so at run time; the check makes a missing package fail at configure time.
 pkg_check_modules(VELMOR_FFTW REQUIRED fftw3f)
+
+# Clang 19 and later check template bodies that are never instantiated, and reject one in JUCE
+# 7.0.5's AudioPluginInstance (a constructor template passing an array to AudioProcessor). Parsing
+# templates where they are instantiated, as older compilers in effect did, builds the framework as is.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 19)
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fdelayed-template-parsing>)
+endif()

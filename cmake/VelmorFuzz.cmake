@@ -4,7 +4,8 @@ option(VELMOR_FUZZ "Build the store-loader fuzzers (needs clang) and run them in
 set(VELMOR_FUZZ_SECONDS 10 CACHE STRING "Seconds each fuzzer runs in the tests")
 
 function(velmor_add_fuzzers)
-    if(NOT VELMOR_FUZZ)
+    # Sanitizer builds run the state-blob fuzzer only; the store fuzzers run in the plain build.
+    if(NOT VELMOR_FUZZ OR VELMOR_SANITIZE)
         return()
     endif()
 

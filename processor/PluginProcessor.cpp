@@ -21,6 +21,39 @@ float toPercent (float value) noexcept
     return juce::jlimit (0.0f, 100.0f, value);
 }
 
+// The text of a state blob as getXmlFromBinary would read it, checked for valid UTF-8: JUCE 7.0.5's
+// XML reader decodes a broken sequence past the end of its text, so such a blob is malformed.
+bool holdsValidText (const void* data, int sizeInBytes) noexcept
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return false;
+
+    const auto length = static_cast<juce::int64> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    const auto textBytes = static_cast<int> (juce::jmin (static_cast<juce::int64> (sizeInBytes - 8), length));
+    return textBytes > 0
+        && juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, textBytes);
+}
+
+// A tree read from XML keeps every attribute, repeated names included: lookups find the first, but
+// saving again writes the last. Only the first of each name stays, so what is saved is what was read.
+void keepFirstOfEachProperty (juce::ValueTree& tree)
+{
+    juce::NamedValueSet unique;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        if (! unique.contains (name))
+            unique.set (name, tree.getProperty (name));
+    }
+
+    if (unique.size() == tree.getNumProperties())
+        return;
+
+    tree.removeAllProperties (nullptr);
+    for (const auto& property : unique)
+        tree.setProperty (property.name, property.value, nullptr);
+}
+
 bool isOn (const std::atomic<float>* value) noexcept       { return value->load() > 0.5f; }
 // Module switches test the other way round, and some count exactly 0.5 as on.
 bool isNotOff (const std::atomic<float>* value) noexcept   { return ! (value->load() < 0.5f); }
@@ -362,19 +395,42 @@ void VelmorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VelmorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data != nullptr && sizeInBytes > 0)
+    if (holdsValidText (data, sizeInBytes))
     {
         if (auto xml = getXmlFromBinary (data, sizeInBytes))
         {
             if (xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
             {
-                // A value that is not a finite number would reach the audio path as NaN: such a
-                // parameter takes its default instead.
-                for (auto* child : xml->getChildIterator())
-                    if (child->hasAttribute ("value") && ! std::isfinite (child->getDoubleAttribute ("value")))
-                        child->removeAttribute ("value");
+                auto state = juce::ValueTree::fromXml (*xml);
 
-                apvts.replaceState (juce::ValueTree::fromXml (*xml));
+                for (auto child : state)
+                {
+                    keepFirstOfEachProperty (child);
+
+                    if (! child.hasProperty ("value"))
+                        continue;
+
+                    // A value that is not a finite number would reach the audio path as NaN: such a
+                    // parameter takes its default instead.
+                    const auto value = static_cast<double> (child.getProperty ("value"));
+                    if (! std::isfinite (value))
+                    {
+                        child.removeProperty ("value", nullptr);
+                        continue;
+                    }
+
+                    // Outside its range or between its steps, the parameter holds the nearest legal
+                    // value; the state keeps that one, so that what is saved next is what plays.
+                    if (auto* parameter = apvts.getParameter (child.getProperty ("id").toString()))
+                    {
+                        const auto& range = parameter->getNormalisableRange();
+                        const auto held = range.snapToLegalValue ((float) juce::jlimit ((double) range.start, (double) range.end, value));
+                        if (static_cast<double> (held) != value)
+                            child.setProperty ("value", static_cast<double> (held), nullptr);
+                    }
+                }
+
+                apvts.replaceState (state);
             }
         }
     }
@@ -420,7 +476,7 @@ void VelmorAudioProcessor::setInstrumentSource (int source)
 }
 
 //==============================================================================
-void VelmorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+void VelmorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) VELMOR_NONBLOCKING
 {
     juce::ScopedNoDenormals noDenormals;
 

@@ -33,6 +33,7 @@
 #include "dsp/VoiceDoubler.h"
 
 #include "ParameterIDs.h"
+#include "Realtime.h"
 
 #include <atomic>
 
@@ -51,7 +52,7 @@ public:
     const juce::String getName() const override { return "VELMOR"; }
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) VELMOR_NONBLOCKING override;
     using juce::AudioProcessor::processBlock;
 
     double getTailLengthSeconds() const override { return 0.0; }

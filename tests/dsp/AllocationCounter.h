@@ -7,11 +7,19 @@
 #include <cerrno>
 #include <cstddef>
 
+#ifndef VELMOR_SANITIZED
+ #define VELMOR_SANITIZED 0
+#endif
+
+// Sanitizer builds keep their own allocators: nothing is replaced, and counts stay zero.
+#if ! VELMOR_SANITIZED
 extern "C" void* __libc_malloc (std::size_t);
 extern "C" void* __libc_calloc (std::size_t, std::size_t);
 extern "C" void* __libc_realloc (void*, std::size_t);
 extern "C" void* __libc_memalign (std::size_t, std::size_t);
 extern "C" void __libc_free (void*);
+
+#endif
 
 namespace allocationcounter
 {
@@ -25,6 +33,7 @@ inline void note() noexcept
 }
 } // namespace allocationcounter
 
+#if ! VELMOR_SANITIZED
 extern "C" void* malloc (std::size_t size) noexcept
 {
     allocationcounter::note();
@@ -68,6 +77,8 @@ extern "C" void free (void* p) noexcept
         allocationcounter::note();
     __libc_free (p);
 }
+
+#endif
 
 // Allocations and frees on this thread during its lifetime.
 class ScopedAllocationCounter

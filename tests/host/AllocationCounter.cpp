@@ -104,6 +104,8 @@ AllocationCount ScopedAllocationCounter::count() const noexcept
 } // namespace velmor::host
 
 //==============================================================================
+// Sanitizer builds keep their own allocators: nothing is replaced and nothing is counted.
+#if ! VELMOR_SANITIZED
 extern "C"
 {
 void* malloc (std::size_t size) noexcept
@@ -199,3 +201,4 @@ void operator delete (void* pointer, std::size_t, std::align_val_t) noexcept    
 void operator delete[] (void* pointer, std::size_t, std::align_val_t) noexcept          { std::free (pointer); }
 void operator delete (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept  { std::free (pointer); }
 void operator delete[] (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { std::free (pointer); }
+#endif

@@ -8,6 +8,13 @@
 // that count only while the calling thread has armed them.
 namespace velmor::host
 {
+#ifndef VELMOR_SANITIZED
+ #define VELMOR_SANITIZED 0
+#endif
+
+// False in sanitizer builds, where the sanitizers' allocators stay in place and counts stay zero.
+constexpr bool allocationsAreCounted = ! VELMOR_SANITIZED;
+
 struct AllocationCount
 {
     std::size_t allocations = 0;

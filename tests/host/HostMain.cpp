@@ -1,5 +1,9 @@
+#include "PluginHost.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -20,6 +24,14 @@ int main (int argc, char** argv)
     {
         // The test thread is the host's message thread.
         juce::ScopedJuceInitialiser_GUI juce;
+
+       #if VELMOR_SANITIZED
+        // The plug-in's library stays loaded to the end, as in a host that scanned it, so that
+        // LeakSanitizer still sees its globals at exit and can name its frames.
+        dlopen (velmor::host::bundleFile().getChildFile ("Contents/x86_64-linux/VELMOR.so").getFullPathName().toRawUTF8(),
+                RTLD_NOW | RTLD_NODELETE);
+       #endif
+
         result = RUN_ALL_TESTS();
     }
 

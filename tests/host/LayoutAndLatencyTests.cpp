@@ -43,6 +43,44 @@ TEST_F (PluginHostTest, OnlyStereoInStereoOutIsAccepted)
     EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 2);
 }
 
+// Each layout a host may pick plays: prepared in it, every module on, the output stays finite and
+// normal, and the host can go back to stereo.
+TEST_F (PluginHostTest, PlaysInEveryAcceptedLayout)
+{
+    switchEveryModuleOn (*plugin);
+
+    const LayoutCase cases[] = {
+        { "input off, stereo out", Set::disabled(), Set::stereo(), true },
+        { "stereo in, output off", Set::stereo(), Set::disabled(), true },
+        { "stereo in, stereo out", Set::stereo(), Set::stereo(), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.input);
+        layout.outputBuses.add (c.output);
+
+        plugin->releaseResources();
+        ASSERT_TRUE (plugin->setBusesLayout (layout));
+        prepare (*plugin, 48000.0, 256);
+
+        NoisySignal signal (48000.0);
+        juce::AudioBuffer<float> block (2, 256);
+        for (int b = 0; b < 64; ++b)
+        {
+            signal.fill (block);
+            process (*plugin, block);
+            const auto bad = findBadSample (block);
+            ASSERT_FALSE (bad.found()) << "block " << b << " channel " << bad.channel << " sample " << bad.index;
+        }
+    }
+
+    EXPECT_EQ (plugin->getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 2);
+}
+
 // The denoiser's dry path waits for the network's two-frame lag plus the frame being collected, less
 // the sample in hand.
 constexpr int denoiserLatency = 3 * 480 - 1;

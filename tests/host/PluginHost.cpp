@@ -186,6 +186,9 @@ void process (Instance& instance, juce::AudioBuffer<float>& block)
 
 AllocationCount wrapperAllocationsFor (size_t processCalls)
 {
+    if (! allocationsAreCounted)
+        return {};
+
     return { processCalls, processCalls, processCalls * 2 * sizeof (int) };
 }
 

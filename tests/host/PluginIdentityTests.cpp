@@ -112,3 +112,18 @@ TEST_F (PluginHostTest, HiddenMidiControllerParametersAreNotAutomatable)
     }
     EXPECT_EQ (hidden, midiChannels * midiControllersPerChannel);
 }
+
+// What a host reads to list the plug-in: programs it can select and name (one program exports no
+// program list, so the host sees none), a latency and a tail it can schedule by.
+TEST_F (PluginHostTest, ProgramsLatencyAndTailAreReadable)
+{
+    EXPECT_EQ (plugin->getNumPrograms(), 0);
+    EXPECT_EQ (plugin->getCurrentProgram(), 0);
+    plugin->setCurrentProgram (0);
+    EXPECT_EQ (plugin->getCurrentProgram(), 0);
+
+    EXPECT_GE (plugin->getLatencySamples(), 0);
+    EXPECT_TRUE (std::isfinite (plugin->getTailLengthSeconds()));
+    EXPECT_GE (plugin->getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (plugin->hasEditor());
+}

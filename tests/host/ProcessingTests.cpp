@@ -2,6 +2,7 @@
 #include "ExpectedParameters.h"
 #include "PluginHost.h"
 
+#include <atomic>
 #include <vector>
 
 using namespace velmor::host;
@@ -219,6 +220,9 @@ TEST_F (PluginHostTest, DISABLED_GateModeSwitchWhilePlayingNeverAllocates)
 // getState builds XML inside the plug-in and writes it into a fixed stream that never allocates.
 TEST_F (PluginHostTest, AllocationCounterSeesThePluginsOwnAllocations)
 {
+    if (! allocationsAreCounted)
+        GTEST_SKIP() << "sanitizer build: allocations are not counted";
+
     std::vector<char> memory (1 << 20);
     bool written = false;
 
@@ -231,4 +235,136 @@ TEST_F (PluginHostTest, AllocationCounterSeesThePluginsOwnAllocations)
     // And it stays quiet when nothing allocates.
     std::vector<float> samples (512);
     EXPECT_EQ (countAllocations ([&] { for (auto& s : samples) s += 1.0f; }).total(), 0u);
+}
+
+namespace
+{
+// What a host may automate freely: everything listed but the AI gate mode, whose latency change
+// from the audio thread is the known fault above.
+std::vector<Parameter*> automatableParameters (Instance& plugin)
+{
+    std::vector<Parameter*> result;
+    auto& gateMode = parameter (plugin, "control_gate_mode");
+    for (auto* p : visibleParameters (plugin))
+        if (p != &gateMode)
+            result.push_back (p);
+    return result;
+}
+} // namespace
+
+// Automation at its finest grain through the wrapper: a new random value for every parameter in
+// every block of 32 samples, every module on, for one second.
+TEST_F (PluginHostTest, RandomAutomationEvery32Samples)
+{
+    switchEveryModuleOn (*plugin);
+    prepare (*plugin, 44100.0, 32);
+
+    const auto targets = automatableParameters (*plugin);
+    juce::Random random (32);
+
+    const auto result = play (*plugin, 44100.0, 32, 44100 / 32, [&] (int)
+    {
+        for (auto* p : targets)
+            p->setValue (random.nextFloat());
+    });
+
+    expectCleanOutput (result);
+    EXPECT_EQ (result.allocations, wrapperAllocationsFor (result.countedCalls));
+}
+
+// A host's editor or control surface moves parameters on a thread of its own while the audio
+// thread plays: 500 rounds of random values for every parameter, racing the process calls.
+TEST_F (PluginHostTest, BackgroundThreadSetsParametersWhileAudioPlays)
+{
+    switchEveryModuleOn (*plugin);
+    prepare (*plugin, 48000.0, 64);
+
+    const auto targets = automatableParameters (*plugin);
+    std::atomic<bool> firstRoundDone { false }, counting { false }, finished { false };
+
+    std::thread background ([&]
+    {
+        juce::Random random (500);
+
+        for (int round = 0; round < 500; ++round)
+        {
+            for (auto* p : targets)
+                p->setValue (random.nextFloat());
+
+            // The rest races the counted process calls.
+            if (round == 0)
+            {
+                firstRoundDone = true;
+                while (! counting)
+                    std::this_thread::yield();
+            }
+
+            std::this_thread::yield();
+        }
+        finished = true;
+    });
+
+    PlayResult result;
+    onAudioThread ([&]
+    {
+        NoisySignal signal (48000.0);
+        juce::AudioBuffer<float> block (2, 64);
+        juce::MidiBuffer midi;
+
+        // The warm-up lasts until the first round of changes has reached the plug-in: the first
+        // change the wrapper sees on a thread sets up that thread's storage for the plug-in's
+        // thread locals (glibc allocates it for a loaded library on first use).
+        for (int b = 0; b < warmUpBlocks || ! firstRoundDone; ++b)
+        {
+            signal.fill (block);
+            process (*plugin, block, midi);
+        }
+        signal.fill (block);
+        process (*plugin, block, midi);
+        counting = true;
+
+        // At least as long as the rounds last, and some blocks after.
+        for (int after = 0; after < 16; after += finished ? 1 : 0)
+        {
+            signal.fill (block);
+            {
+                ScopedAllocationCounter counter;
+                process (*plugin, block, midi);
+                result.allocations += counter.count();
+                ++result.countedCalls;
+            }
+
+            if (const auto bad = findBadSample (block); bad.found() && ! result.firstBad.found())
+                result.firstBad = bad;
+        }
+    });
+    background.join();
+
+    expectCleanOutput (result);
+    EXPECT_EQ (result.allocations, wrapperAllocationsFor (result.countedCalls));
+}
+
+// A host changes rate and block size by preparing again without releasing first; the plug-in must
+// follow every change, including to a smaller block than before.
+TEST_F (PluginHostTest, RateAndBlockSizeChangesWithoutARelease)
+{
+    switchEveryModuleOn (*plugin);
+
+    struct Setup { double rate; int blockSize; };
+    constexpr Setup setups[] = { { 96000.0, 64 }, { 44100.0, 2048 }, { 48000.0, 1 }, { 48000.0, 1024 },
+                                 { 96000.0, 17 }, { 44100.0, 256 } };
+
+    for (const auto& setup : setups)
+    {
+        SCOPED_TRACE (std::to_string ((int) setup.rate) + " Hz / " + std::to_string (setup.blockSize));
+        plugin->prepareToPlay (setup.rate, setup.blockSize);
+        pumpMessages();
+        ASSERT_EQ (plugin->getBlockSize(), setup.blockSize);
+        ASSERT_EQ (plugin->getSampleRate(), setup.rate);
+
+        const auto result = play (*plugin, setup.rate, setup.blockSize,
+                                  juce::jmax (warmUpBlocks, (int) (0.1 * setup.rate / setup.blockSize)));
+        expectCleanOutput (result);
+        EXPECT_EQ (result.allocations, wrapperAllocationsFor (result.countedCalls));
+    }
 }

@@ -151,6 +151,11 @@ TEST (ProcessorShell, MalformedBlobsChangeNothingButStillMarkTheStateRestored)
                                        auto* t = static_cast<char*> (b.getData()) + 8; for (int i = 0; i < 4; ++i) t[i] = '#'; return b; }() });
     cases.push_back ({ "other root tag", blobFromXml ("<PRESET><PARAM id=\"power_amount\" value=\"40\"/></PRESET>") });
     cases.push_back ({ "random bytes", [] { juce::MemoryBlock b (300); juce::Random r (7); r.fillBitsRandomly (b.getData(), b.getSize()); return b; }() });
+    // Broken UTF-8 would make the framework's XML reader run past the end of the text.
+    cases.push_back ({ "broken UTF-8", [] { auto b = blobFromXml ("<PARAMETERS><PARAM id=\"power_amount\" value=\"4#####\"/></PARAMETERS>");
+                                            auto* t = static_cast<juce::uint8*> (b.getData());
+                                            for (size_t i = 8; i < b.getSize(); ++i) if (t[i] == '#') t[i] = 0xff;
+                                            return b; }() });
 
     for (auto& c : cases)
     {
@@ -201,6 +206,31 @@ TEST (ProcessorShell, RestoreRules)
     processor->setStateInformation (wild.getData(), (int) wild.getSize());
     EXPECT_FLOAT_EQ (getParameter (*processor, "atmosphere_bpm"), 240.0f);
     EXPECT_FLOAT_EQ (getParameter (*processor, "instrument_eq_category"), 0.0f);
+}
+
+// Whatever loads is what is saved next: a reloaded copy saves the very same bytes and holds the same
+// values, for blobs a host could hand back after another program wrote them.
+TEST (ProcessorShell, OddBlobsSaveAgainAsTheyLoaded)
+{
+    const char* cases[] = {
+        "<PARAMETERS><PARAM id=\"motion_active\" value=\"2\"/></PARAMETERS>",
+        "<PARAMETERS><PARAM id=\"character_eq_curve\" value=\"2.6\"/></PARAMETERS>",
+        "<PARAMETERS><PARAM id=\"macro_3_on\" value=\"x\" value=\"12\"/></PARAMETERS>",
+        "<PARAMETERS><PARAM id=\"power_amount\" value=\"-5\" id=\"motion_amount\"/></PARAMETERS>",
+    };
+
+    for (const auto* xml : cases)
+    {
+        auto first = makeProcessor();
+        const auto blob = blobFromXml (xml);
+        first->setStateInformation (blob.getData(), (int) blob.getSize());
+        const auto saved = saveState (*first);
+
+        auto second = makeProcessor();
+        second->setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (saveState (*second), saved) << xml;
+        EXPECT_EQ (allValues (*second), allValues (*first)) << xml;
+    }
 }
 
 class LatencyTest : public SettingsTest {};
