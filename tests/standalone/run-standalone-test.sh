@@ -21,31 +21,13 @@ fail() {
     exit 1
 }
 
+for tool in xauth xwininfo; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (packages xauth, x11-utils)"
+done
+
 # Outside the X server: start one and run this script again inside it.
-if [ -z "${VELMOR_STANDALONE_MARKER:-}" ]; then
-    for tool in xvfb-run xauth xwininfo; do
-        command -v "$tool" >/dev/null || fail "$tool is not installed (packages xvfb, xauth, x11-utils)"
-    done
-
-    # xvfb-run -a can lose the race for a display number to a server starting at the same moment
-    # (tests run in parallel): a server that never came up is tried again, a failed test is not.
-    for attempt in 1 2 3; do
-        marker=$(mktemp /tmp/velmor-standalone-marker-XXXXXX) || fail "cannot make a temporary file"
-        VELMOR_STANDALONE_MARKER=$marker \
-            xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" bash "$0" "$program" "$sender" "$outdir"
-        rc=$?
-        if [ -s "$marker" ]; then
-            rm -f "$marker"
-            exit "$rc"
-        fi
-        rm -f "$marker"
-        echo "xvfb-run did not start the script (attempt $attempt, status $rc)" >&2
-        sleep 1
-    done
-    fail "no X server could be started"
-fi
-
-echo "inside X server $DISPLAY" > "$VELMOR_STANDALONE_MARKER"
+source "$(dirname "$0")/../common/under-xvfb.sh"
+velmor_under_xvfb "-screen 0 1600x1000x24 -nolisten tcp -noreset" "$0" "$program" "$sender" "$outdir"
 
 # What a desktop's window manager would have done long before (the server runs with -noreset, so
 # the atoms outlive this client).

@@ -16,27 +16,9 @@ fail() {
     exit 1
 }
 
-if [ -z "${VELMOR_X11_MARKER:-}" ]; then
-    command -v xvfb-run >/dev/null || fail "xvfb-run is not installed (package xvfb)"
-
-    # xvfb-run -a can lose the race for a display number to a server starting at the same moment:
-    # a server that never came up is tried again, a failed test is not.
-    for attempt in 1 2 3; do
-        marker=$(mktemp /tmp/velmor-x11-marker-XXXXXX) || fail "cannot make a temporary file"
-        VELMOR_X11_MARKER=$marker xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" bash "$0" "$program" "$echoWindow"
-        rc=$?
-        if [ -s "$marker" ]; then
-            rm -f "$marker"
-            exit "$rc"
-        fi
-        rm -f "$marker"
-        echo "xvfb-run did not start the script (attempt $attempt, status $rc)" >&2
-        sleep 1
-    done
-    fail "no X server could be started"
-fi
-
-echo "inside X server $DISPLAY" > "$VELMOR_X11_MARKER"
+# Outside the X server: start one and run this script again inside it.
+source "$(dirname "$0")/../common/under-xvfb.sh"
+velmor_under_xvfb "-screen 0 800x600x24 -nolisten tcp" "$0" "$program" "$echoWindow"
 
 log=$(mktemp /tmp/velmor-key-echo-XXXXXX) || fail "cannot make a temporary file"
 "$echoWindow" "$log" &
