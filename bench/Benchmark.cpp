@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -293,8 +295,33 @@ bool runRow (const Scenario& scenario, double sampleRate, int blockSize, RowResu
 }
 } // namespace
 
-int main()
+// Arguments, all optional: a part of a scenario's name (only matching rows run), "--rate R" and
+// "--block B" (only that rate or block size), "--no-units" (no per-unit table). Handy under a profiler.
+int main (int argc, char** argv)
 {
+    const char* onlyScenario = nullptr;
+    double onlyRate = 0.0;
+    int onlyBlock = 0;
+    bool unitTable = true;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg (argv[i]);
+        if (arg == "--rate" && i + 1 < argc)
+            onlyRate = std::atof (argv[++i]);
+        else if (arg == "--block" && i + 1 < argc)
+            onlyBlock = std::atoi (argv[++i]);
+        else if (arg == "--no-units")
+            unitTable = false;
+        else if (arg.rfind ("--", 0) == 0)
+        {
+            std::fprintf (stderr, "usage: velmor_bench [scenario] [--rate R] [--block B] [--no-units]\n");
+            return 2;
+        }
+        else
+            onlyScenario = argv[i];
+    }
+
     // Other work on the machine shows up in the maxima: say how busy it was.
     double load[1] = { 0.0 };
     getloadavg (load, 1);
@@ -307,10 +334,19 @@ int main()
     bool allRan = true;
     for (const auto& scenario : scenarios())
     {
+        if (onlyScenario != nullptr && std::strstr (scenario.name, onlyScenario) == nullptr)
+            continue;
+
         for (const double rate : sampleRates)
         {
+            if (onlyRate > 0.0 && rate != onlyRate)
+                continue;
+
             for (const int blockSize : blockSizes)
             {
+                if (onlyBlock > 0 && blockSize != onlyBlock)
+                    continue;
+
                 RowResult r;
                 const double budgetMs = 1000.0 * blockSize / rate;
 
@@ -330,6 +366,7 @@ int main()
         }
     }
 
+    if (unitTable)
     {
         juce::ScopedJuceInitialiser_GUI framework;
         printUnitTable();

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "DspMath.h"
+
 // One dynamic high band of the Air exciter: the high-passed input, boosted while quiet and less so when
 // loud (an upward compressor on the boost), faded in only above a noise floor and scaled by its knob.
 struct AirBand
@@ -21,7 +23,7 @@ struct AirBand
     float envelope = 0.0f;
     float attackCoef = 0.0f;
     float releaseCoef = 0.0f;
-    std::array<juce::dsp::IIR::Filter<float>, 2> highPass;
+    std::array<dspmath::IirFilter, 2> highPass;
 };
 
 // Air module: two parallel dynamic high bands added to the voice.

@@ -205,12 +205,11 @@ void CharacterEq::process (juce::AudioBuffer<float>& block) noexcept
         auto& mid = midBand[(size_t) ch];
         auto& high = highBand[(size_t) ch];
 
+        for (auto* filter : { &cutLow, &cutHigh, &low, &mid, &high })
+            filter->process (samples, numSamples);
+
         for (int i = 0; i < numSamples; ++i)
-        {
-            float x = cutHigh.processSample (cutLow.processSample (samples[i]));
-            x = high.processSample (mid.processSample (low.processSample (x)));
-            samples[i] = applyDrive (x, drive);
-        }
+            samples[i] = applyDrive (samples[i], drive);
 
         for (auto* filter : { &cutLow, &cutHigh, &low, &mid, &high })
             filter->snapToZero();

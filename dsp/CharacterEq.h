@@ -80,7 +80,7 @@ public:
     CharacterEqDesign designFromSettings (double rate) const noexcept;
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
+    using Filter = dspmath::IirFilter;
     using Stage = std::array<Filter, 2>;
 
     void updateLowBand() noexcept;

@@ -174,6 +174,8 @@ void CurveCompressor::setColor (float amount)
 
 void CurveCompressor::setAmount (float amount)
 {
+    appliedAmount = amount;
+    appliedCurve = curveIndex;
     const float a = juce::jlimit (0.0f, 100.0f, amount);
 
     int segment = 0;
@@ -236,7 +238,8 @@ void CurveCompressor::updateColor (float color, float amount)
 void CurveCompressor::process (float& left, float& right) noexcept
 {
     const float amount = macroAmount.getNextValue();
-    setAmount (amount);
+    if (! juce::approximatelyEqual (amount, appliedAmount) || curveIndex != appliedCurve)
+        setAmount (amount);
 
     // A NaN or Inf would stay in the peak hold and the colour filters for good.
     left = dspmath::finiteOrZero (left);

@@ -108,6 +108,8 @@ private:
     juce::SmoothedValue<float> macroAmount;
     juce::SmoothedValue<float> colorAmount;
     float thresholdDb = 0.0f, ratio = 1.0f, kneeDb = 12.0f, makeupGain = 1.0f;
+    float appliedAmount = -1.0f; // the curve point above belongs to this amount and curve
+    int appliedCurve = -1;
     float grAttackCoef = 0.0f, grReleaseCoef = 0.0f;
     float gainReductionDb = 0.0f;
     float peakHold = 0.0f, peakDecayCoef = 0.0f;

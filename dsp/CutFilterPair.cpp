@@ -77,10 +77,7 @@ void CutFilterPair::process (juce::AudioBuffer<float>& buffer) noexcept
     for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
     {
         auto* samples = buffer.getWritePointer (ch);
-        auto& hp = highPass[(size_t) ch];
-        auto& lp = lowPass[(size_t) ch];
-
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = lp.processSample (hp.processSample (samples[i]));
+        highPass[(size_t) ch].process (samples, numSamples);
+        lowPass[(size_t) ch].process (samples, numSamples);
     }
 }

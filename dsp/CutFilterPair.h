@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "DspMath.h"
+
 // Low cut (Butterworth high-pass) then high cut (Butterworth low-pass) on two channels, set by knobs on a
 // logarithmic 20 Hz to 20 kHz scale.
 class CutFilterPair
@@ -30,8 +32,8 @@ public:
 
 private:
     double sampleRate = 44100.0;
-    std::array<juce::dsp::IIR::Filter<float>, 2> highPass;
-    std::array<juce::dsp::IIR::Filter<float>, 2> lowPass;
+    std::array<dspmath::IirFilter, 2> highPass;
+    std::array<dspmath::IirFilter, 2> lowPass;
     float lowCutHz = 20.0f;
     float highCutHz = 20000.0f;
 

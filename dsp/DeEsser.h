@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "DspMath.h"
+
 // Control de-esser: once per block, the band-passed peak of the mono mix over a threshold becomes a
 // smoothed cut of that band on the first two channels. Listen mode outputs the band it listens to.
 class DeEsser
@@ -44,9 +46,9 @@ private:
     float amount = 50.0f;
     float frequencyHz = 5200.0f;
     bool listen = false;
-    juce::dsp::IIR::Filter<float> detectorFilter;
-    std::array<juce::dsp::IIR::Filter<float>, 2> cutFilters;
-    std::array<juce::dsp::IIR::Filter<float>, 2> listenFilters;
+    dspmath::IirFilter detectorFilter;
+    std::array<dspmath::IirFilter, 2> cutFilters;
+    std::array<dspmath::IirFilter, 2> listenFilters;
     float reductionDb = 0.0f;
 
     // Copies would share the coefficient objects with the original.

@@ -7,22 +7,63 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 // Small helpers every unit shares: levels, one-pole smoothing and filter redesigns that do not allocate.
 namespace dspmath
 {
 constexpr float silenceDb = -100.0f;
 
+// log2 of a positive normal float, to within about 2e-7: the mantissa is brought into [√½, √2) and its
+// logarithm taken from the atanh series. Inline, because the dynamics units take it on every sample.
+inline float fastLog2 (float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    int exponent = static_cast<int> ((bits >> 23) & 0xffu) - 127;
+    bits = (bits & 0x7fffffu) | 0x3f800000u;
+    float m;
+    std::memcpy (&m, &bits, sizeof (m));
+    if (m > 1.41421356f)
+    {
+        m *= 0.5f;
+        ++exponent;
+    }
+
+    const float s = (m - 1.0f) / (m + 1.0f);
+    const float s2 = s * s;
+    const float lnM = s * (2.0f + s2 * (0.66666667f + s2 * (0.4f + s2 * (0.28571429f + s2 * 0.22222222f))));
+    return static_cast<float> (exponent) + lnM * 1.44269504f;
+}
+
+// 2^x for x within [−126, 127], to within about 2e-7: 2^round(x) from the exponent bits times the Taylor
+// series of 2^f for |f| ≤ ½.
+inline float fastExp2 (float x) noexcept
+{
+    const float whole = std::nearbyint (x);
+    const float f = (x - whole) * 0.69314718f;
+    const float series = 1.0f + f * (1.0f + f * (0.5f + f * (0.16666667f + f * (0.041666667f + f * (0.0083333333f + f * 0.0013888889f)))));
+    const auto bits = static_cast<std::uint32_t> (static_cast<int> (whole) + 127) << 23;
+    float scale;
+    std::memcpy (&scale, &bits, sizeof (scale));
+    return series * scale;
+}
+
 // g dB as a factor; exactly 0 at or below −100 dB.
 inline float dbToGain (float dB) noexcept
 {
-    return dB <= silenceDb ? 0.0f : std::pow (10.0f, dB * 0.05f);
+    if (dB <= silenceDb)
+        return 0.0f;
+    return dB < 700.0f ? fastExp2 (dB * 0.16609640f) : std::pow (10.0f, dB * 0.05f); // log2(10)/20
 }
 
 // Linear magnitude in dB with a −100 dB floor.
 inline float gainToDb (float gain) noexcept
 {
-    return gain > 0.0f ? juce::jmax (silenceDb, 20.0f * std::log10 (gain)) : silenceDb;
+    if (! (gain > 1.0e-5f)) // −100 dB and below, and NaN
+        return gain > 0.0f ? juce::jmax (silenceDb, 20.0f * std::log10 (gain)) : silenceDb;
+    return gain <= std::numeric_limits<float>::max() ? 6.02059991f * fastLog2 (gain) : 20.0f * std::log10 (gain);
 }
 
 // Level of a sample pair: max(|L|, |R|) in dB.
@@ -160,4 +201,93 @@ inline double biquadMagnitude (const Biquad& c, double frequency, double sampleR
     const auto denominator = 1.0 + (double) (c[4] * a0Inv) * z1 + (double) (c[5] * a0Inv) * z2;
     return std::abs (numerator / denominator);
 }
+
+// Sums over float arrays with eight running partial sums, which the compiler keeps in vector registers:
+// the correlation searches of the pitch detector spend their time here.
+inline float dotProduct (const float* a, const float* b, int n) noexcept
+{
+    float partial[8] {};
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k)
+            partial[k] += a[i + k] * b[i + k];
+
+    float sum = ((partial[0] + partial[4]) + (partial[1] + partial[5])) + ((partial[2] + partial[6]) + (partial[3] + partial[7]));
+    for (; i < n; ++i)
+        sum += a[i] * b[i];
+    return sum;
+}
+
+inline float sumOfSquares (const float* a, int n) noexcept
+{
+    return dotProduct (a, a, n);
+}
+
+inline float sumOfSquaredDifferences (const float* a, const float* b, int n) noexcept
+{
+    float partial[8] {};
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k)
+        {
+            const float d = a[i + k] - b[i + k];
+            partial[k] += d * d;
+        }
+
+    float sum = ((partial[0] + partial[4]) + (partial[1] + partial[5])) + ((partial[2] + partial[6]) + (partial[3] + partial[7]));
+    for (; i < n; ++i)
+    {
+        const float d = a[i] - b[i];
+        sum += d * d;
+    }
+    return sum;
+}
+
+// A second-order IIR filter on the framework's coefficient objects, with the framework's arithmetic
+// (transposed direct form II), so a redesign is still an assignment into the shared object. Inlined, and
+// without the framework filter's per-sample check of the coefficient order, which cost more than the filter.
+// The coefficient object must be second order (makeBiquadCoefficients or any ArrayCoefficients design).
+class IirFilter
+{
+public:
+    juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
+
+    void reset() noexcept { s1 = s2 = 0.0f; }
+
+    void snapToZero() noexcept
+    {
+        JUCE_SNAP_TO_ZERO (s1);
+        JUCE_SNAP_TO_ZERO (s2);
+    }
+
+    float processSample (float x) noexcept
+    {
+        const float* c = coefficients->getRawCoefficients(); // b0, b1, b2, a1, a2 over a0
+        const float y = c[0] * x + s1;
+        s1 = c[1] * x - c[3] * y + s2;
+        s2 = c[2] * x - c[4] * y;
+        return y;
+    }
+
+    // One channel in place; the coefficients are read once.
+    void process (float* samples, int numSamples) noexcept
+    {
+        const float* c = coefficients->getRawCoefficients();
+        const float b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
+        float z1 = s1, z2 = s2;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x = samples[i];
+            const float y = b0 * x + z1;
+            z1 = b1 * x - a1 * y + z2;
+            z2 = b2 * x - a2 * y;
+            samples[i] = y;
+        }
+        s1 = z1;
+        s2 = z2;
+    }
+
+private:
+    float s1 = 0.0f, s2 = 0.0f;
+};
 } // namespace dspmath

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "DspMath.h"
+
 // Atmosphere delay: a fully wet stereo echo with a band-limited feedback path and a ping-pong mode.
 class EchoDelay
 {
@@ -34,7 +36,7 @@ private:
     int delay = 0;
     double sampleRate = 44100.0;
     bool pingPong = false;
-    juce::dsp::IIR::Filter<float> highPassA, highPassB, lowPassA, lowPassB;
+    dspmath::IirFilter highPassA, highPassB, lowPassA, lowPassB;
 
     // Copies would share the filters' coefficient objects.
     JUCE_DECLARE_NON_COPYABLE (EchoDelay)

@@ -102,8 +102,7 @@ void InstrumentEq::process (juce::AudioBuffer<float>& buffer) noexcept
                 continue;
 
             auto& filter = ch == 0 ? band.filterL : band.filterR;
-            for (int i = 0; i < numSamples; ++i)
-                samples[i] = filter.processSample (samples[i]);
+            filter.process (samples, numSamples);
             filter.snapToZero();
         }
     }

@@ -5,9 +5,11 @@
 
 #include <array>
 
+#include "DspMath.h"
+
 struct InstrumentEqBand
 {
-    juce::dsp::IIR::Filter<float> filterL, filterR; // share one coefficient object
+    dspmath::IirFilter filterL, filterR; // share one coefficient object
     float frequency = 1000.0f;
     float q = 0.7f;
     int type = 0; // 0 peak, 1 low shelf, 2 high shelf

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "DspMath.h"
+
 // Drive (a tanh curve that also lowers the peak to ±1/k), a three-band tone stack and an output level.
 class InstrumentPreamp
 {
@@ -36,7 +38,7 @@ private:
     float mid = 0.0f;
     float treble = 0.0f;
     float level = 1.0f;
-    juce::dsp::IIR::Filter<float> bassL, bassR, midL, midR, trebleL, trebleR;
+    dspmath::IirFilter bassL, bassR, midL, midR, trebleL, trebleR;
 
     // Copies would share the coefficient objects.
     JUCE_DECLARE_NON_COPYABLE (InstrumentPreamp)

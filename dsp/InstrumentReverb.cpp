@@ -364,8 +364,7 @@ void InstrumentReverb::processSlice (juce::AudioBuffer<float>& buffer) noexcept
         {
             auto& filter = ch == 0 ? lowCutL : lowCutR;
             auto* samples = buffer.getWritePointer (ch);
-            for (int i = 0; i < n; ++i)
-                samples[i] = filter.processSample (samples[i]);
+            filter.process (samples, n);
             filter.snapToZero();
         }
     }
@@ -376,8 +375,7 @@ void InstrumentReverb::processSlice (juce::AudioBuffer<float>& buffer) noexcept
         {
             auto& filter = ch == 0 ? highCutL : highCutR;
             auto* samples = buffer.getWritePointer (ch);
-            for (int i = 0; i < n; ++i)
-                samples[i] = filter.processSample (samples[i]);
+            filter.process (samples, n);
             filter.snapToZero();
         }
     }

@@ -6,6 +6,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "DspMath.h"
+
 // Fades the wet signal in after each onset that follows a pause: the gain drops to 0 when the level envelope
 // crosses −40 dB while armed and rises linearly back to 1 over the rise time; a pause below −50 dB re-arms it.
 class SwellEnvelope
@@ -103,7 +105,7 @@ private:
     juce::AudioBuffer<float> cloudBuffer;
     WsolaPitchShifter shifter;
     juce::AudioBuffer<float> shimmerBuffer;
-    juce::dsp::IIR::Filter<float> lowCutL, lowCutR, highCutL, highCutR;
+    dspmath::IirFilter lowCutL, lowCutR, highCutL, highCutR;
     ModulatedDelayLine modulatedDelay;
     float modulationDepth = 0.0f;
     juce::AudioBuffer<float> springBuffer;

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "DspMath.h"
+
 // Band-limited voice with a presence peak and optional drive: Power "Telephone", Stage megaphone and
 // telephone. Channels 0 and 1 only.
 class LoFiVoiceFilter
@@ -58,7 +60,7 @@ private:
     float peakGainDb = 0.0f;
     float peakQ = 2.0f;
     // High-pass L1, R1, L2, R2; low-pass L1, R1, L2, R2; peak L, R. Each group shares one coefficient object.
-    std::array<juce::dsp::IIR::Filter<float>, 10> filters;
+    std::array<dspmath::IirFilter, 10> filters;
 
     // Copies would share the coefficient objects with the original.
     JUCE_DECLARE_NON_COPYABLE (LoFiVoiceFilter)

@@ -54,6 +54,8 @@ void PitchDetector::prepare (double rate)
     inputRingSize = static_cast<int> (juce::nextPowerOfTwo (firLength + (maxLag + 4) * decimation + 656));
     decimatedRingSize = static_cast<int> (juce::nextPowerOfTwo (analysisLength + 8));
     nccf.assign (256, 0.0f);
+    // The refinement reads at most maxRefinementLength samples plus its longest lag.
+    refinementSpan.assign (static_cast<size_t> (maxRefinementLength + (maxLag + 2) * decimation + decimation + 8), 0.0f);
     reset();
 }
 
@@ -101,18 +103,14 @@ bool PitchDetector::copyAnalysis() noexcept
 
 float PitchDetector::correlationAt (int start, int length, int lag, float energy) const noexcept
 {
-    const float* x = analysis.data();
-    float cross = 0.0f, lagged = 0.0f;
-    for (int k = start; k < start + length; ++k)
-    {
-        cross += x[k] * x[k - lag];
-        lagged += x[k - lag] * x[k - lag];
-    }
+    const float* x = analysis.data() + start;
+    const float cross = dspmath::dotProduct (x, x - lag, length);
+    const float lagged = dspmath::sumOfSquares (x - lag, length);
     return 2.0f * cross / (lagged + energy + 1.0e-12f);
 }
 
 bool PitchDetector::refineFullRate (float periodSamples, int length, bool maximiseCorrelation,
-                                    float& refined) const noexcept
+                                    float& refined) noexcept
 {
     const int span = 2 * decimation + 3;
     if (decimation <= 1 || span > maxRefinementLags)
@@ -123,33 +121,32 @@ bool PitchDetector::refineFullRate (float periodSamples, int length, bool maximi
         return false;
 
     const int firstLag = centre - decimation - 1;
-    const std::int64_t newest = inputCount - 1;
+    const int lastLag = firstLag + span - 1;
+
+    // The newest length + lastLag samples, oldest first, in one straight line.
+    const int spanLength = length + lastLag;
+    if (firstLag < 0 || spanLength > static_cast<int> (refinementSpan.size()))
+        return false;
+    for (int j = 0; j < spanLength; ++j)
+        refinementSpan[(size_t) j] = inputAt (inputCount - spanLength + j);
+
+    const float* recent = refinementSpan.data() + lastLag; // the newest length samples
+    const float recentEnergy = dspmath::sumOfSquares (recent, length);
     float scores[maxRefinementLags];
     int best = 0;
 
     for (int i = 0; i < span; ++i)
     {
-        const int lag = firstLag + i;
+        const float* earlier = recent - (firstLag + i);
         float score = 0.0f;
         if (maximiseCorrelation)
         {
-            float cross = 0.0f, recent = 0.0f, earlier = 0.0f;
-            for (int k = 0; k < length; ++k)
-            {
-                const float a = inputAt (newest - k), b = inputAt (newest - k - lag);
-                cross += a * b;
-                recent += a * a;
-                earlier += b * b;
-            }
-            score = 2.0f * cross / (earlier + recent + 1.0e-12f);
+            const float cross = dspmath::dotProduct (recent, earlier, length);
+            score = 2.0f * cross / (dspmath::sumOfSquares (earlier, length) + recentEnergy + 1.0e-12f);
         }
         else
         {
-            for (int k = 0; k < length; ++k)
-            {
-                const float d = inputAt (newest - k) - inputAt (newest - k - lag);
-                score += d * d;
-            }
+            score = dspmath::sumOfSquaredDifferences (recent, earlier, length);
         }
         scores[i] = score;
         if (maximiseCorrelation ? score > scores[best] : score < scores[best])
@@ -198,12 +195,7 @@ PitchEstimate PitchDetector::yinSearch (float threshold) noexcept
 
     auto computeLag = [&] (int tau)
     {
-        float sum = 0.0f;
-        for (int j = 0; j < W; ++j)
-        {
-            const float diff = x[s + j] - x[s + j - tau];
-            sum += diff * diff;
-        }
+        const float sum = dspmath::sumOfSquaredDifferences (x + s, x + s - tau, W);
         d[tau] = sum;
         runningSum += sum;
         dn[tau] = runningSum > 1.0e-12 ? static_cast<float> (tau * sum / runningSum) : 1.0f;

@@ -41,12 +41,13 @@ private:
     bool copyAnalysis() noexcept;
     float correlationAt (int start, int length, int lag, float energy) const noexcept;
     // Best full-rate lag near periodSamples; false when the history or decimation does not allow it.
-    bool refineFullRate (float periodSamples, int length, bool maximiseCorrelation, float& refined) const noexcept;
+    bool refineFullRate (float periodSamples, int length, bool maximiseCorrelation, float& refined) noexcept;
     float inputAt (std::int64_t count) const noexcept { return inputRing[dspmath::ringIndex (count, inputRingSize)]; }
 
     bool tracking = false;
     float trackedPeriod = 0.0f;
     std::vector<float> nccf;
+    std::vector<float> refinementSpan; // scratch of refineFullRate, sized in prepare
     double sampleRate = 44100.0;
     double decimatedRate = 11025.0;
     int decimation = 4;

@@ -78,37 +78,55 @@ void ReverbComb::clear() noexcept
     lfoPhase = 0.0f;
 }
 
-float ReverbComb::process (float input) noexcept
+void ReverbComb::process (const float* input, float* sum, int numSamples) noexcept
 {
-    lfoPhase += lfoIncrement;
-    if (lfoPhase > twoPi)
+    jassert (numSamples <= maxChunk);
+
+    // Over one chunk the LFO turns by well under a hundredth of a radian, so its sine is drawn as a straight
+    // line between the chunk's first and last sample: one sine per chunk instead of one per sample.
+    float firstPhase = lfoPhase + lfoIncrement;
+    if (firstPhase > twoPi)
+        firstPhase -= twoPi;
+    lfoPhase += lfoIncrement * (float) numSamples;
+    while (lfoPhase > twoPi)
         lfoPhase -= twoPi;
 
+    const float firstOffset = modulationDepth * std::sin (firstPhase);
+    const float lastOffset = modulationDepth * std::sin (lfoPhase);
+    const float offsetStep = numSamples > 1 ? (lastOffset - firstOffset) / (float) (numSamples - 1) : 0.0f;
+
+    float* const data = buffer.data();
     const int size = (int) buffer.size();
-    float read = (float) (writePosition - length) - modulationDepth * std::sin (lfoPhase);
-    while (read < 0.0f)
-        read += (float) size;
-    while (read >= (float) size)
-        read -= (float) size;
+    int write = writePosition;
+    float store = filterStore;
 
-    const int i = juce::jmin ((int) read, size - 1);
-    const float t = read - (float) i;
-    // The buffer is at least 11 samples long, so one wrap per neighbour is enough.
-    const int before = i > 0 ? i - 1 : size - 1;
-    const int next = i + 1 < size ? i + 1 : i + 1 - size;
-    const int afterNext = i + 2 < size ? i + 2 : i + 2 - size;
-    const float xm1 = buffer[(size_t) before];
-    const float x0 = buffer[(size_t) i];
-    const float x1 = buffer[(size_t) next];
-    const float x2 = buffer[(size_t) afterNext];
-    const float output = dspmath::catmullRom (xm1, x0, x1, x2, t);
+    for (int n = 0; n < numSamples; ++n)
+    {
+        // The read point lies within 3 samples of the nominal length behind the write point, and the buffer
+        // is at least 11 samples long, so one wrap of the point and of each neighbour is enough.
+        float read = (float) (write - length) - (firstOffset + offsetStep * (float) n);
+        if (read < 0.0f)
+            read += (float) size;
+        else if (read >= (float) size)
+            read -= (float) size;
 
-    filterStore = filterStore * damp1 + output * damp2;
-    buffer[(size_t) writePosition] = filterStore * feedback + input;
-    if (++writePosition >= size)
-        writePosition = 0;
+        const int i = juce::jmin ((int) read, size - 1);
+        const float t = read - (float) i;
+        const int before = i > 0 ? i - 1 : size - 1;
+        const int next = i + 1 < size ? i + 1 : i + 1 - size;
+        const int afterNext = i + 2 < size ? i + 2 : i + 2 - size;
+        const float output = dspmath::catmullRom (data[before], data[i], data[next], data[afterNext], t);
 
-    return output;
+        store = store * damp1 + output * damp2;
+        data[write] = store * feedback + input[n];
+        if (++write >= size)
+            write = 0;
+
+        sum[n] += output;
+    }
+
+    writePosition = write;
+    filterStore = store;
 }
 
 void ReverbAllpass::setSize (int newLength)
@@ -123,13 +141,23 @@ void ReverbAllpass::clear() noexcept
     position = 0;
 }
 
-float ReverbAllpass::process (float input) noexcept
+void ReverbAllpass::process (float* samples, int numSamples) noexcept
 {
-    const float delayed = buffer[(size_t) position];
-    buffer[(size_t) position] = delayed * allpassFeedback + input;
-    if (++position >= (int) buffer.size())
-        position = 0;
-    return delayed - input;
+    float* const data = buffer.data();
+    const int size = (int) buffer.size();
+    int p = position;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const float input = samples[n];
+        const float delayed = data[p];
+        data[p] = delayed * allpassFeedback + input;
+        if (++p >= size)
+            p = 0;
+        samples[n] = delayed - input;
+    }
+
+    position = p;
 }
 
 //==============================================================================
@@ -344,35 +372,48 @@ void ReverbCore::process (juce::AudioBuffer<float>& buffer) noexcept
     const float wet2 = 0.5f * (1.0f - width);
     const bool lowPassOn = lowPassHz > 0.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Chunk by chunk, each comb and allpass over the whole chunk in turn: the lines stay in cache and each
+    // loop keeps its state in registers.
+    constexpr int chunk = ReverbComb::maxChunk;
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        const float input = (left[i] + right[i]) * inputGain;
+        const int n = juce::jmin (chunk, numSamples - start);
+        float input[chunk], sumL[chunk] {}, sumR[chunk] {};
 
-        float sumL = 0.0f, sumR = 0.0f;
+        for (int i = 0; i < n; ++i)
+            input[i] = (left[start + i] + right[start + i]) * inputGain;
+
         for (int k = 0; k < numCombs; ++k)
         {
-            sumL += leftCombs[(size_t) k].process (input);
-            sumR += rightCombs[(size_t) k].process (input);
+            leftCombs[(size_t) k].process (input, sumL, n);
+            rightCombs[(size_t) k].process (input, sumR, n);
         }
 
         for (int k = 0; k < numAllpasses; ++k)
         {
-            sumL = leftAllpasses[(size_t) k].process (sumL);
-            sumR = rightAllpasses[(size_t) k].process (sumR);
+            leftAllpasses[(size_t) k].process (sumL, n);
+            rightAllpasses[(size_t) k].process (sumR, n);
         }
 
-        float outL = toneFilters[2].processSample (toneFilters[0].processSample (sumL * wet1 + sumR * wet2));
-        float outR = toneFilters[3].processSample (toneFilters[1].processSample (sumR * wet1 + sumL * wet2));
-
-        if (lowPassOn)
+        float outL[chunk], outR[chunk];
+        for (int i = 0; i < n; ++i)
         {
-            outL = toneFilters[4].processSample (outL);
-            outR = toneFilters[5].processSample (outR);
+            outL[i] = sumL[i] * wet1 + sumR[i] * wet2;
+            outR[i] = sumR[i] * wet1 + sumL[i] * wet2;
+        }
+
+        for (size_t f = 0; f < (lowPassOn ? 6u : 4u); f += 2)
+        {
+            toneFilters[f].process (outL, n);
+            toneFilters[f + 1].process (outR, n);
         }
 
         // A one-channel buffer ends up with the right output.
-        left[i] = outL;
-        right[i] = outR;
+        for (int i = 0; i < n; ++i)
+        {
+            left[start + i] = outL[i];
+            right[start + i] = outR[i];
+        }
     }
 
     if (! inputSilent || peakOf (left, right, numSamples) > idleFloor)

@@ -6,6 +6,8 @@
 #include <array>
 #include <vector>
 
+#include "DspMath.h"
+
 // Tone and damping of the Atmosphere reverb for one of its fourteen curves.
 struct ReverbCurveVoicing
 {
@@ -25,7 +27,11 @@ class ReverbComb
 public:
     void setSize (int newLength);
     void clear() noexcept;
-    float process (float input) noexcept;
+
+    // Feeds numSamples of input (at most maxChunk) and adds the comb's output to sum.
+    void process (const float* input, float* sum, int numSamples) noexcept;
+
+    static constexpr int maxChunk = 32;
 
     std::vector<float> buffer;
     int writePosition = 0;
@@ -43,7 +49,7 @@ class ReverbAllpass
 public:
     void setSize (int newLength);
     void clear() noexcept;
-    float process (float input) noexcept;
+    void process (float* samples, int numSamples) noexcept; // in place
 
     std::vector<float> buffer;
     int position = 0;
@@ -88,7 +94,7 @@ private:
     std::array<ReverbComb, numCombs> leftCombs, rightCombs;
     std::array<ReverbAllpass, numAllpasses> leftAllpasses, rightAllpasses;
     // Low shelf L, R, high shelf L, R, low-pass L, R.
-    std::array<juce::dsp::IIR::Filter<float>, 6> toneFilters;
+    std::array<dspmath::IirFilter, 6> toneFilters;
     float lowPassHz = 0.0f;
     float lowShelfDb = 0.0f;
     float highShelfDb = 0.0f;

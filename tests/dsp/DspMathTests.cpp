@@ -1,0 +1,78 @@
+#include "dsp/DspMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+// The level conversions run on every sample of the dynamics units, in their own fast forms: they must
+// agree with the exact formulas far below any audible or metered difference.
+TEST (DspMath, LevelConversionsMatchTheExactFormulas)
+{
+    double worstDb = 0.0, worstRatio = 0.0;
+    for (double dB = -99.99; dB <= 60.0; dB += 0.0137)
+    {
+        const float gain = (float) std::pow (10.0, dB / 20.0);
+        worstDb = std::max (worstDb, std::abs (dspmath::gainToDb (gain) - 20.0 * std::log10 ((double) gain)));
+        worstRatio = std::max (worstRatio, std::abs (dspmath::dbToGain ((float) dB) / std::pow (10.0, (float) dB / 20.0) - 1.0));
+    }
+    EXPECT_LT (worstDb, 1.0e-4);
+    EXPECT_LT (worstRatio, 1.0e-6);
+
+    // Exact where callers compare: unity, the floor, and what lies below or is not a number.
+    EXPECT_EQ (dspmath::dbToGain (0.0f), 1.0f);
+    EXPECT_EQ (dspmath::gainToDb (1.0f), 0.0f);
+    EXPECT_EQ (dspmath::dbToGain (-100.0f), 0.0f);
+    EXPECT_EQ (dspmath::dbToGain (-140.0f), 0.0f);
+    EXPECT_EQ (dspmath::gainToDb (0.0f), -100.0f);
+    EXPECT_EQ (dspmath::gainToDb (1.0e-7f), -100.0f);
+    EXPECT_EQ (dspmath::gainToDb (-0.5f), -100.0f);
+    EXPECT_EQ (dspmath::gainToDb (std::numeric_limits<float>::quiet_NaN()), -100.0f);
+    EXPECT_EQ (dspmath::gainToDb (std::numeric_limits<float>::denorm_min()), -100.0f);
+    EXPECT_EQ (dspmath::gainToDb (std::numeric_limits<float>::infinity()), std::numeric_limits<float>::infinity());
+    EXPECT_NEAR (dspmath::gainToDb (std::numeric_limits<float>::max()), 770.6, 0.1);
+}
+
+// The inlined filter keeps the framework filter's arithmetic: same output for the same coefficient
+// object, sample by sample and block by block, and a redesign through the shared object reaches it.
+TEST (DspMath, IirFilterMatchesTheFrameworkFilter)
+{
+    auto coefficients = dspmath::makeBiquadCoefficients();
+    *coefficients = dspmath::makePeak (48000.0, 2500.0, 1.3f, 7.5f);
+
+    juce::dsp::IIR::Filter<float> reference (coefficients);
+    dspmath::IirFilter perSample, perBlock;
+    perSample.coefficients = perBlock.coefficients = coefficients;
+
+    juce::Random random (7);
+    std::vector<float> block (1000);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        if (pass == 1) // redesigned in place halfway, as the units do on the audio thread
+            *coefficients = dspmath::makeHighShelf (48000.0, 6000.0, 0.707f, 0.25f);
+
+        for (auto& x : block)
+            x = random.nextFloat() * 2.0f - 1.0f;
+
+        auto expected = block;
+        std::vector<float> single (block.size());
+        for (size_t i = 0; i < block.size(); ++i)
+        {
+            expected[i] = reference.processSample (block[i]);
+            single[i] = perSample.processSample (block[i]);
+        }
+        perBlock.process (block.data(), (int) block.size());
+
+        for (size_t i = 0; i < block.size(); ++i)
+        {
+            ASSERT_NEAR (single[i], expected[i], 1.0e-6f) << "pass " << pass << ", sample " << i;
+            ASSERT_NEAR (block[i], expected[i], 1.0e-6f) << "pass " << pass << ", sample " << i;
+        }
+    }
+
+    perBlock.reset();
+    float impulse[3] = { 1.0f, 0.0f, 0.0f };
+    perBlock.process (impulse, 3);
+    EXPECT_FLOAT_EQ (impulse[0], coefficients->getRawCoefficients()[0]); // b0: the state was cleared
+}
