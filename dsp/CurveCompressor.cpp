@@ -151,6 +151,10 @@ void CurveCompressor::setCurve (int index)
 void CurveCompressor::updateCurveTimes()
 {
     const auto& timing = getCompressorTimingProfile (curveIndex);
+    const float weightSum = juce::jmax (timing.weight1 + timing.weight2, 0.0001f);
+    blendWeight1 = timing.weight1 / weightSum;
+    blendWeight2 = timing.weight2 / weightSum;
+
     const float attacks[3] { timing.attack1Ms, timing.attack2Ms, timing.attack3Ms };
     const float releases[3] { timing.release1Ms, timing.release2Ms, timing.release3Ms };
 
@@ -191,13 +195,14 @@ void CurveCompressor::setAmount (float amount)
     ratio = juce::jmax (interpolate (table.ratio, segment, t), 1.0f);
     kneeDb = juce::jmax (interpolate (table.kneeDb, segment, t), 0.5f);
     makeupGain = dspmath::dbToGain (interpolate (table.makeupDb, segment, t));
+    slope = 1.0f - 1.0f / ratio;
+    kneeCurvature = slope / (2.0f * kneeDb);
 }
 
 float CurveCompressor::computeGainReduction (float levelDb) const noexcept
 {
     const float x = levelDb - thresholdDb;
     const float k = kneeDb;
-    const float slope = 1.0f - 1.0f / ratio;
 
     if (2.0f * x < -k)
         return 0.0f;
@@ -205,7 +210,7 @@ float CurveCompressor::computeGainReduction (float levelDb) const noexcept
     if (2.0f * std::abs (x) <= k)
     {
         const float inKnee = x + 0.5f * k;
-        return slope * inKnee * inKnee / (2.0f * k);
+        return kneeCurvature * inKnee * inKnee;
     }
 
     return slope * x;
@@ -257,9 +262,8 @@ void CurveCompressor::process (float& left, float& right) noexcept
         reductions[k] = computeGainReduction (follower.envelopeDb);
     }
 
+    const float blended = blendWeight1 * reductions[0] + blendWeight2 * reductions[1];
     const auto& timing = getCompressorTimingProfile (curveIndex);
-    const float blended = (timing.weight1 * reductions[0] + timing.weight2 * reductions[1])
-                          / juce::jmax (timing.weight1 + timing.weight2, 0.0001f);
     const float target = juce::jmin (timing.maxReductionDb,
                                      blended + timing.fastScale * juce::jmax (reductions[2] - blended, 0.0f));
 
@@ -273,7 +277,8 @@ void CurveCompressor::process (float& left, float& right) noexcept
     // Counting modulo the interval keeps the same update points without ever overflowing.
     if (sampleCounter == 0)
         updateColor (color, amount);
-    sampleCounter = (sampleCounter + 1) % colorUpdateInterval;
+    if (++sampleCounter >= colorUpdateInterval)
+        sampleCounter = 0;
 
     if (saturationBlend > 0.0001f)
     {

@@ -108,6 +108,8 @@ private:
     juce::SmoothedValue<float> macroAmount;
     juce::SmoothedValue<float> colorAmount;
     float thresholdDb = 0.0f, ratio = 1.0f, kneeDb = 12.0f, makeupGain = 1.0f;
+    float slope = 0.0f, kneeCurvature = 0.0f; // 1 − 1/ratio, and slope / (2·knee) inside the knee
+    float blendWeight1 = 0.5f, blendWeight2 = 0.5f; // the slow followers' weights over their sum
     float appliedAmount = -1.0f; // the curve point above belongs to this amount and curve
     int appliedCurve = -1;
     float grAttackCoef = 0.0f, grReleaseCoef = 0.0f;

@@ -38,10 +38,10 @@ inline float fastLog2 (float x) noexcept
 }
 
 // 2^x for x within [−126, 127], to within about 2e-7: 2^round(x) from the exponent bits times the Taylor
-// series of 2^f for |f| ≤ ½.
+// series of 2^f for |f| ≤ ½. (Rounded by truncation: the library's rounding is a call on plain x86-64.)
 inline float fastExp2 (float x) noexcept
 {
-    const float whole = std::nearbyint (x);
+    const auto whole = static_cast<float> (static_cast<int> (x + (x >= 0.0f ? 0.5f : -0.5f)));
     const float f = (x - whole) * 0.69314718f;
     const float series = 1.0f + f * (1.0f + f * (0.5f + f * (0.16666667f + f * (0.041666667f + f * (0.0083333333f + f * 0.0013888889f)))));
     const auto bits = static_cast<std::uint32_t> (static_cast<int> (whole) + 127) << 23;

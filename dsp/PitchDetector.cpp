@@ -49,6 +49,7 @@ void PitchDetector::prepare (double rate)
     }
     for (int i = 0; i < firLength; ++i)
         fir[(size_t) i] = static_cast<float> (taps[(size_t) i] / sum);
+    reversedFir.assign (fir.rbegin(), fir.rend());
 
     // The full-rate ring holds the filter span, the longest decimated lag and the refinement span.
     inputRingSize = static_cast<int> (juce::nextPowerOfTwo (firLength + (maxLag + 4) * decimation + 656));
@@ -82,11 +83,22 @@ void PitchDetector::pushSample (float sample) noexcept
         return;
 
     decimationPhase = 0;
-    double sum = 0.0;
-    for (int j = 0; j < firLength; ++j)
-        sum += static_cast<double> (fir[(size_t) j]) * inputAt (inputCount - 1 - j);
 
-    decimatedRing[dspmath::ringIndex (decimatedCount, decimatedRingSize)] = static_cast<float> (sum);
+    // The newest firLength samples, oldest first; mostly one straight run of the ring.
+    const std::int64_t oldest = inputCount - firLength;
+    const auto first = dspmath::ringIndex (oldest, inputRingSize);
+    float sum = 0.0f;
+    if (first + (size_t) firLength <= (size_t) inputRingSize)
+    {
+        sum = dspmath::dotProduct (reversedFir.data(), inputRing.data() + first, firLength);
+    }
+    else
+    {
+        for (int j = 0; j < firLength; ++j)
+            sum += reversedFir[(size_t) j] * inputAt (oldest + j);
+    }
+
+    decimatedRing[dspmath::ringIndex (decimatedCount, decimatedRingSize)] = sum;
     ++decimatedCount;
 }
 

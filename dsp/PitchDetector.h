@@ -57,6 +57,7 @@ private:
     int analysisLength = 344;
     int firLength = 33;
     std::vector<float> fir;
+    std::vector<float> reversedFir; // the taps oldest sample first, for the straight dot product
     std::vector<float> inputRing;
     std::vector<float> decimatedRing;
     std::vector<float> analysis;

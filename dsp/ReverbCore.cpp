@@ -97,32 +97,88 @@ void ReverbComb::process (const float* input, float* sum, int numSamples) noexce
 
     float* const data = buffer.data();
     const int size = (int) buffer.size();
+    const float loopGain = feedback, keep = damp1, take = damp2;
     int write = writePosition;
     float store = filterStore;
 
-    for (int n = 0; n < numSamples; ++n)
+    // The read point lies within 3 samples of the nominal length behind the write point, and the buffer
+    // is at least 11 samples long, so one wrap of the point and of each neighbour is enough.
+    float firstRead = (float) (write - length) - firstOffset;
+    if (firstRead < 0.0f)
+        firstRead += (float) size;
+    else if (firstRead >= (float) size)
+        firstRead -= (float) size;
+
+    const float readStep = 1.0f - offsetStep;
+    const float lastRead = firstRead + readStep * (float) (numSamples - 1);
+
+    // Mostly neither the four read taps nor the writes cross the end of the buffer within a chunk, and a
+    // line longer than a chunk never reads what the same chunk writes: read the whole chunk first, then
+    // run the damping and feedback, with no wrapping in either loop.
+    if (length > maxChunk + combGuardSamples && firstRead >= 1.0f && lastRead + 3.0f < (float) size
+        && write + numSamples <= size)
     {
-        // The read point lies within 3 samples of the nominal length behind the write point, and the buffer
-        // is at least 11 samples long, so one wrap of the point and of each neighbour is enough.
-        float read = (float) (write - length) - (firstOffset + offsetStep * (float) n);
-        if (read < 0.0f)
-            read += (float) size;
-        else if (read >= (float) size)
-            read -= (float) size;
+        float fraction[maxChunk];
+        int tap[maxChunk];
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const float read = firstRead + readStep * (float) n;
+            tap[n] = (int) read;
+            fraction[n] = read - (float) tap[n];
+        }
 
-        const int i = juce::jmin ((int) read, size - 1);
-        const float t = read - (float) i;
-        const int before = i > 0 ? i - 1 : size - 1;
-        const int next = i + 1 < size ? i + 1 : i + 1 - size;
-        const int afterNext = i + 2 < size ? i + 2 : i + 2 - size;
-        const float output = dspmath::catmullRom (data[before], data[i], data[next], data[afterNext], t);
+        // The integer tap advances by exactly one per sample except where the slowly drifting fraction
+        // wraps: between those points the four taps are straight runs through the line.
+        float output[maxChunk];
+        for (int runStart = 0; runStart < numSamples;)
+        {
+            const int offset = tap[runStart] - runStart;
+            int runEnd = runStart + 1;
+            while (runEnd < numSamples && tap[runEnd] - runEnd == offset)
+                ++runEnd;
 
-        store = store * damp1 + output * damp2;
-        data[write] = store * feedback + input[n];
-        if (++write >= size)
+            const float* const line = data + offset;
+            for (int n = runStart; n < runEnd; ++n)
+                output[n] = dspmath::catmullRom (line[n - 1], line[n], line[n + 1], line[n + 2], fraction[n]);
+            runStart = runEnd;
+        }
+
+        float* const line = data + write;
+        for (int n = 0; n < numSamples; ++n)
+        {
+            store = store * keep + output[n] * take;
+            line[n] = store * loopGain + input[n];
+            sum[n] += output[n];
+        }
+
+        write += numSamples;
+        if (write >= size)
             write = 0;
+    }
+    else
+    {
+        for (int n = 0; n < numSamples; ++n)
+        {
+            float read = (float) (write - length) - (firstOffset + offsetStep * (float) n);
+            if (read < 0.0f)
+                read += (float) size;
+            else if (read >= (float) size)
+                read -= (float) size;
 
-        sum[n] += output;
+            const int i = juce::jmin ((int) read, size - 1);
+            const float t = read - (float) i;
+            const int before = i > 0 ? i - 1 : size - 1;
+            const int next = i + 1 < size ? i + 1 : i + 1 - size;
+            const int afterNext = i + 2 < size ? i + 2 : i + 2 - size;
+            const float output = dspmath::catmullRom (data[before], data[i], data[next], data[afterNext], t);
+
+            store = store * keep + output * take;
+            data[write] = store * loopGain + input[n];
+            if (++write >= size)
+                write = 0;
+
+            sum[n] += output;
+        }
     }
 
     writePosition = write;

@@ -31,7 +31,7 @@ public:
     // Feeds numSamples of input (at most maxChunk) and adds the comb's output to sum.
     void process (const float* input, float* sum, int numSamples) noexcept;
 
-    static constexpr int maxChunk = 32;
+    static constexpr int maxChunk = 64;
 
     std::vector<float> buffer;
     int writePosition = 0;
