@@ -296,13 +296,16 @@ bool runRow (const Scenario& scenario, double sampleRate, int blockSize, RowResu
 } // namespace
 
 // Arguments, all optional: a part of a scenario's name (only matching rows run), "--rate R" and
-// "--block B" (only that rate or block size), "--no-units" (no per-unit table). Handy under a profiler.
+// "--block B" (only that rate or block size), "--repeat N" (each row N times, the run with the lowest mean
+// kept: other work on a shared machine only ever adds time; 3 by default), "--no-units" (no per-unit
+// table). One scenario, rate and block with "--repeat 1" is handy under a profiler.
 int main (int argc, char** argv)
 {
     const char* onlyScenario = nullptr;
     double onlyRate = 0.0;
     int onlyBlock = 0;
     bool unitTable = true;
+    int repeats = 3;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -311,11 +314,13 @@ int main (int argc, char** argv)
             onlyRate = std::atof (argv[++i]);
         else if (arg == "--block" && i + 1 < argc)
             onlyBlock = std::atoi (argv[++i]);
+        else if (arg == "--repeat" && i + 1 < argc)
+            repeats = std::max (1, std::atoi (argv[++i]));
         else if (arg == "--no-units")
             unitTable = false;
         else if (arg.rfind ("--", 0) == 0)
         {
-            std::fprintf (stderr, "usage: velmor_bench [scenario] [--rate R] [--block B] [--no-units]\n");
+            std::fprintf (stderr, "usage: velmor_bench [scenario] [--rate R] [--block B] [--repeat N] [--no-units]\n");
             return 2;
         }
         else
@@ -325,9 +330,10 @@ int main (int argc, char** argv)
     // Other work on the machine shows up in the maxima: say how busy it was.
     double load[1] = { 0.0 };
     getloadavg (load, 1);
-    std::printf ("%.0f s of generated voice-like stereo audio per row, rendered offline; time per block in %% of "
-                 "the real-time budget (block size / sample rate). Load average at start: %.1f on %u cores.\n\n",
-                 renderSeconds, load[0], std::thread::hardware_concurrency());
+    std::printf ("%.0f s of generated voice-like stereo audio per row, rendered offline, best of %d runs; time per "
+                 "block in %% of the real-time budget (block size / sample rate). Load average at start: %.1f on "
+                 "%u cores.\n\n",
+                 renderSeconds, repeats, load[0], std::thread::hardware_concurrency());
     std::printf ("| Scenario | Shell | Rate (Hz) | Block | Budget (ms) | Latency | Mean %% | p99 %% | Max %% | Peak memory (MB) |\n");
     std::printf ("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
 
@@ -349,8 +355,16 @@ int main (int argc, char** argv)
 
                 RowResult r;
                 const double budgetMs = 1000.0 * blockSize / rate;
+                bool ran = true;
+                for (int run = 0; run < repeats && ran; ++run)
+                {
+                    RowResult attempt;
+                    ran = runRow (scenario, rate, blockSize, attempt);
+                    if (ran && (run == 0 || attempt.meanPercent < r.meanPercent))
+                        r = attempt;
+                }
 
-                if (! runRow (scenario, rate, blockSize, r))
+                if (! ran)
                 {
                     allRan = false;
                     std::printf ("| %s | %s | %.0f | %d | %.2f | failed | | | | |\n", scenario.name,

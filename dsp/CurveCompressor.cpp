@@ -294,6 +294,12 @@ void CurveCompressor::process (float& left, float& right) noexcept
     }
 }
 
+void CurveCompressor::process (float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        process (left[i], right[i]);
+}
+
 //==============================================================================
 CurveCompressor::BiquadCoefficients CurveCompressor::makePeak (double rate, double frequency, double gainDb,
                                                                double q) noexcept

@@ -59,6 +59,8 @@ public:
     void updateColor (float color, float amount);
 
     void process (float& left, float& right) noexcept;
+    // The same, sample by sample over two channels in place.
+    void process (float* left, float* right, int numSamples) noexcept;
 
     // RBJ cookbook sections, normalised to a0 = 1; frequencies above 0.45·rate are designed at 0.45·rate.
     static BiquadCoefficients makePeak (double rate, double frequency, double gainDb, double q) noexcept;

@@ -117,11 +117,12 @@ void DeEsser::process (juce::AudioBuffer<float>& buffer) noexcept
     const float mixScale = 1.0f / static_cast<float> (juce::jmax (channels, 1));
     float bandPeak = 0.0f;
 
+    const float* const* input = buffer.getArrayOfReadPointers();
     for (int i = 0; i < numSamples; ++i)
     {
         float mono = 0.0f;
         for (int ch = 0; ch < channels; ++ch)
-            mono += buffer.getSample (ch, i);
+            mono += input[ch][i];
 
         // A non-finite value would stay in the detector state for good.
         const float band = detectorFilter.processSample (dspmath::finiteOrZero (mono * mixScale));

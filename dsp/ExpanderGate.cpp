@@ -50,3 +50,9 @@ void ExpanderGate::process (float& left, float& right) noexcept
     left *= gain;
     right *= gain;
 }
+
+void ExpanderGate::process (float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        process (left[i], right[i]);
+}

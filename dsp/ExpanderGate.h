@@ -13,6 +13,8 @@ public:
     void setAmount (float amount);
 
     void process (float& left, float& right) noexcept;
+    // The same, sample by sample over two channels in place.
+    void process (float* left, float* right, int numSamples) noexcept;
 
     float getThresholdDb() const noexcept { return thresholdDb; }
     float getRatio() const noexcept { return ratio; }

@@ -614,12 +614,10 @@ void VelmorAudioProcessor::processControlStage (juce::AudioBuffer<float>& block)
     auto* right = oversampled.getChannelPointer (1);
     const auto oversampledLength = static_cast<int> (oversampled.getNumSamples());
 
-    for (int i = 0; i < oversampledLength; ++i)
-    {
-        if (! aiMode)
-            gateExpander.process (left[i], right[i]);
-        compressor.process (left[i], right[i]);
-    }
+    // Each unit over the whole block in turn: the compressor's sample i still hears the gate's sample i.
+    if (! aiMode)
+        gateExpander.process (left, right, oversampledLength);
+    compressor.process (left, right, oversampledLength);
 
     float* const oversampledChannels[2] = { left, right };
     juce::AudioBuffer<float> oversampledView (oversampledChannels, 2, oversampledLength);
