@@ -202,6 +202,25 @@ inline double biquadMagnitude (const Biquad& c, double frequency, double sampleR
     return std::abs (numerator / denominator);
 }
 
+// atan2 to within about 1e-5 rad, with the library's quadrants (atan2 (0, 0) is 0): the phase vocoder
+// takes one per bin and frame, where the library's own is the heaviest call.
+inline float fastAtan2 (float y, float x) noexcept
+{
+    const float ax = std::abs (x), ay = std::abs (y);
+    const float big = juce::jmax (ax, ay);
+    if (! (big > 0.0f))
+        return std::atan2 (y, x); // zeros (signed) and NaN as the library has them
+
+    const float a = juce::jmin (ax, ay) / big;
+    const float s = a * a;
+    float r = a * (0.99997726f + s * (-0.33262347f + s * (0.19354346f + s * (-0.11643287f + s * (0.05265332f + s * -0.01172120f)))));
+    if (ay > ax)
+        r = 1.57079633f - r;
+    if (x < 0.0f)
+        r = 3.14159265f - r;
+    return std::signbit (y) ? -r : r;
+}
+
 // Sums over float arrays with eight running partial sums, which the compiler keeps in vector registers:
 // the correlation searches of the pitch detector spend their time here.
 inline float dotProduct (const float* a, const float* b, int n) noexcept

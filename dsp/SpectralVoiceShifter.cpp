@@ -191,15 +191,13 @@ void SpectralVoiceShifter::processFrame() noexcept
     for (int k = 0; k < binCount; ++k)
     {
         const auto& bin = spectrum[(size_t) k];
-        const float m = std::hypot (bin.real(), bin.imag());
-        const float phase = std::atan2 (bin.imag(), bin.real());
+        // Spectrum values are far from float overflow, so the plain root is as good as hypot, and cheaper.
+        const float m = std::sqrt (bin.real() * bin.real() + bin.imag() * bin.imag());
+        const float phase = dspmath::fastAtan2 (bin.imag(), bin.real());
 
         if (hasPreviousFrame)
         {
-            double delta = std::fmod ((double) phase - previousPhase[(size_t) k] - k * (pi / 2.0) + pi, twoPi);
-            if (delta < 0.0)
-                delta += twoPi;
-            delta -= pi;
+            const double delta = dspmath::wrapPhase ((double) phase - previousPhase[(size_t) k] - k * (pi / 2.0));
             frequency[(size_t) k] = (float) (delta * hopToHz + k * binHz);
         }
         else
@@ -246,7 +244,8 @@ void SpectralVoiceShifter::processFrame() noexcept
         const double advanced = dspmath::wrapPhase ((double) synthesisPhase[(size_t) k] + shiftedFrequency[(size_t) k] * hzToHop);
         synthesisPhase[(size_t) k] = (float) advanced;
         const float magnitude = std::exp (warpedEnvelope[(size_t) k] + shiftedFine[(size_t) k]);
-        const Complex bin (magnitude * (float) std::cos (advanced), magnitude * (float) std::sin (advanced));
+        const auto angle = (float) advanced; // within ±π: float precision is plenty
+        const Complex bin (magnitude * std::cos (angle), magnitude * std::sin (angle));
         synthesisSpectrum[(size_t) k] = bin;
         synthesisSpectrum[(size_t) (frameSize - k)] = std::conj (bin);
     }

@@ -39,6 +39,8 @@ void WsolaPitchShifter::prepare (double rate)
         ring->assign ((size_t) resampledRingSize, 0.0f);
     for (auto* ring : { &tailL, &tailR })
         ring->assign ((size_t) tailCapacity, 0.0f);
+    // The search reads at most two radii plus a tail: under one grain.
+    searchSpan.assign ((size_t) maximumGrain + 8, 0.0f);
     for (auto* ring : { &outputL, &outputR })
         ring->assign ((size_t) outputRingSize, 0.0f);
     for (auto* ring : { &dryL, &dryR })
@@ -129,7 +131,8 @@ bool WsolaPitchShifter::grainStep() noexcept
     if (hasTail && radius > 0 && t > 0)
     {
         const std::int64_t first = juce::jmax ((std::int64_t) 0, o - radius);
-        const std::int64_t last = o + radius;
+        // Two radii plus a tail stay under a grain, which the search scratch holds.
+        const std::int64_t last = juce::jmin (o + radius, first + (std::int64_t) searchSpan.size() - t);
 
         double energy = 0.0;
         for (int i = 0; i < t; ++i)
@@ -138,13 +141,16 @@ bool WsolaPitchShifter::grainStep() noexcept
             energy += v * v;
         }
 
+        // The searched stretch in one straight line, so each lag is one vectorised dot product.
+        const auto spanLength = (size_t) (last - first + t);
+        for (size_t i = 0; i < spanLength; ++i)
+            searchSpan[i] = res (resampledL, first + (std::int64_t) i);
+
         double best = scoreStart;
         std::int64_t winner = first;
         for (std::int64_t j = first; j <= last; ++j)
         {
-            double dot = 0.0;
-            for (int i = 0; i < t; ++i)
-                dot += (double) res (resampledL, j + i) * (double) tailL[(size_t) i];
+            const double dot = dspmath::dotProduct (searchSpan.data() + (j - first), tailL.data(), t);
 
             const double score = dot / (std::sqrt (tailEnergy * juce::jmax (0.0, energy)) + 1.0e-9);
             if (score > best)

@@ -47,6 +47,7 @@ private:
     float windowTimeMs = 20.0f;
     int window = 882;
     int maximumGrain = 0;
+    std::vector<float> searchSpan; // scratch of the grain search, sized in prepare
     int tailCapacity = 0;
     int margin = 0;
 

@@ -34,6 +34,25 @@ TEST (DspMath, LevelConversionsMatchTheExactFormulas)
     EXPECT_NEAR (dspmath::gainToDb (std::numeric_limits<float>::max()), 770.6, 0.1);
 }
 
+// The phase vocoder's atan2: every quadrant and axis within 1e-5 rad of the library's, zeros as the library.
+TEST (DspMath, FastAtan2FollowsTheLibraryInEveryQuadrant)
+{
+    double worst = 0.0;
+    for (int step = 0; step < 20000; ++step)
+    {
+        const double angle = -3.14159 + 6.28318 * step / 20000.0;
+        for (const float radius : { 1.0e-6f, 1.0f, 3.0e4f })
+        {
+            const auto y = (float) (radius * std::sin (angle)), x = (float) (radius * std::cos (angle));
+            worst = std::max (worst, (double) std::abs (dspmath::fastAtan2 (y, x) - std::atan2 (y, x)));
+        }
+    }
+    EXPECT_LT (worst, 1.0e-5);
+
+    for (const auto& [y, x] : { std::pair { 0.0f, 0.0f }, { -0.0f, -1.0f }, { 0.0f, -1.0f }, { 1.0f, 0.0f }, { -1.0f, 0.0f } })
+        EXPECT_NEAR (dspmath::fastAtan2 (y, x), std::atan2 (y, x), 1.0e-6f) << y << ", " << x;
+}
+
 // The inlined filter keeps the framework filter's arithmetic: same output for the same coefficient
 // object, sample by sample and block by block, and a redesign through the shared object reaches it.
 TEST (DspMath, IirFilterMatchesTheFrameworkFilter)
