@@ -50,6 +50,18 @@ inline float fastExp2 (float x) noexcept
     return series * scale;
 }
 
+// Natural logarithm of a positive normal float, and e^x for |x| < 87, to within about 3e-7: the phase
+// vocoder takes one of each per bin and frame.
+inline float fastLog (float x) noexcept
+{
+    return fastLog2 (x) * 0.69314718f;
+}
+
+inline float fastExp (float x) noexcept
+{
+    return fastExp2 (juce::jlimit (-87.0f, 87.0f, x) * 1.44269504f);
+}
+
 // g dB as a factor; exactly 0 at or below −100 dB.
 inline float dbToGain (float dB) noexcept
 {

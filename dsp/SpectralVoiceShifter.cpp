@@ -206,7 +206,7 @@ void SpectralVoiceShifter::processFrame() noexcept
         }
 
         previousPhase[(size_t) k] = phase;
-        logMagnitude[(size_t) k] = std::log (m + magnitudeFloor);
+        logMagnitude[(size_t) k] = dspmath::fastLog (m + magnitudeFloor);
     }
     hasPreviousFrame = true;
 
@@ -238,18 +238,18 @@ void SpectralVoiceShifter::processFrame() noexcept
     // 5. Resynthesis with accumulated phases, wrapped every hop: an unwrapped float phase loses its
     // fraction within minutes and the output turns to noise.
     const double hzToHop = twoPi * hopSize / fs;
-    synthesisSpectrum[0] = { std::exp (warpedEnvelope[0] + shiftedFine[0]), 0.0f };
+    synthesisSpectrum[0] = { dspmath::fastExp (warpedEnvelope[0] + shiftedFine[0]), 0.0f };
     for (int k = 1; k < topBin; ++k)
     {
         const double advanced = dspmath::wrapPhase ((double) synthesisPhase[(size_t) k] + shiftedFrequency[(size_t) k] * hzToHop);
         synthesisPhase[(size_t) k] = (float) advanced;
-        const float magnitude = std::exp (warpedEnvelope[(size_t) k] + shiftedFine[(size_t) k]);
+        const float magnitude = dspmath::fastExp (warpedEnvelope[(size_t) k] + shiftedFine[(size_t) k]);
         const auto angle = (float) advanced; // within ±π: float precision is plenty
         const Complex bin (magnitude * std::cos (angle), magnitude * std::sin (angle));
         synthesisSpectrum[(size_t) k] = bin;
         synthesisSpectrum[(size_t) (frameSize - k)] = std::conj (bin);
     }
-    synthesisSpectrum[(size_t) topBin] = { std::exp (warpedEnvelope[(size_t) topBin] + shiftedFine[(size_t) topBin]), 0.0f };
+    synthesisSpectrum[(size_t) topBin] = { dspmath::fastExp (warpedEnvelope[(size_t) topBin] + shiftedFine[(size_t) topBin]), 0.0f };
     fft.perform (synthesisSpectrum.data(), synthesisFrame.data(), true);
 
     // 6. Overlap-add, with the window power for normalisation.

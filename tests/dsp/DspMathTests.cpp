@@ -20,6 +20,16 @@ TEST (DspMath, LevelConversionsMatchTheExactFormulas)
     EXPECT_LT (worstDb, 1.0e-4);
     EXPECT_LT (worstRatio, 1.0e-6);
 
+    // The phase vocoder's natural forms, over the log magnitudes it meets.
+    double worstLog = 0.0, worstExp = 0.0;
+    for (double x = -25.0; x <= 12.0; x += 0.0071)
+    {
+        worstLog = std::max (worstLog, std::abs (dspmath::fastLog ((float) std::exp (x)) - std::log ((float) std::exp (x))));
+        worstExp = std::max (worstExp, std::abs (dspmath::fastExp ((float) x) / std::exp ((double) (float) x) - 1.0));
+    }
+    EXPECT_LT (worstLog, 1.0e-5);
+    EXPECT_LT (worstExp, 1.0e-6);
+
     // Exact where callers compare: unity, the floor, and what lies below or is not a number.
     EXPECT_EQ (dspmath::dbToGain (0.0f), 1.0f);
     EXPECT_EQ (dspmath::gainToDb (1.0f), 0.0f);
