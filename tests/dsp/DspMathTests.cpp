@@ -24,7 +24,7 @@ TEST (DspMath, LevelConversionsMatchTheExactFormulas)
     double worstLog = 0.0, worstExp = 0.0;
     for (double x = -25.0; x <= 12.0; x += 0.0071)
     {
-        worstLog = std::max (worstLog, std::abs (dspmath::fastLog ((float) std::exp (x)) - std::log ((float) std::exp (x))));
+        worstLog = std::max (worstLog, (double) std::abs (dspmath::fastLog ((float) std::exp (x)) - std::log ((float) std::exp (x))));
         worstExp = std::max (worstExp, std::abs (dspmath::fastExp ((float) x) / std::exp ((double) (float) x) - 1.0));
     }
     EXPECT_LT (worstLog, 1.0e-5);
