@@ -50,8 +50,9 @@ inline float fastExp2 (float x) noexcept
     return series * scale;
 }
 
-// Natural logarithm of a positive normal float, and e^x for |x| < 87, to within about 3e-7: the phase
-// vocoder takes one of each per bin and frame.
+// Natural logarithm of a positive normal float (to about 1e-7 absolute), and e^x for |x| < 87 (to about
+// 2e-6 relative for |x| up to 12, from rounding x·log2(e) in float): the phase vocoder takes one of each
+// per bin and frame.
 inline float fastLog (float x) noexcept
 {
     return fastLog2 (x) * 0.69314718f;

@@ -28,7 +28,7 @@ TEST (DspMath, LevelConversionsMatchTheExactFormulas)
         worstExp = std::max (worstExp, std::abs (dspmath::fastExp ((float) x) / std::exp ((double) (float) x) - 1.0));
     }
     EXPECT_LT (worstLog, 1.0e-5);
-    EXPECT_LT (worstExp, 1.0e-6);
+    EXPECT_LT (worstExp, 3.0e-6);
 
     // Exact where callers compare: unity, the floor, and what lies below or is not a number.
     EXPECT_EQ (dspmath::dbToGain (0.0f), 1.0f);
