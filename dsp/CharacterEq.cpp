@@ -31,7 +31,7 @@ float normalisedToCharacterCutHz (float knob) noexcept
 
 float applyDrive (float sample, float drive) noexcept
 {
-    return drive > 0.0f ? std::tanh (sample * drive) / drive : sample;
+    return drive > 0.0f ? dspmath::fastTanh (sample * drive) / drive : sample;
 }
 
 //==============================================================================

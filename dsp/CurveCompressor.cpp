@@ -283,8 +283,8 @@ void CurveCompressor::process (float& left, float& right) noexcept
     if (saturationBlend > 0.0001f)
     {
         const float k = std::sqrt (3.0f * getCompressorColorProfile (curveIndex).saturation);
-        left += saturationBlend * (std::tanh (k * left) / k - left);
-        right += saturationBlend * (std::tanh (k * right) / k - right);
+        left += saturationBlend * (dspmath::fastTanh (k * left) / k - left);
+        right += saturationBlend * (dspmath::fastTanh (k * right) / k - right);
     }
 
     if (colorActive)

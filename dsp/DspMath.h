@@ -63,6 +63,23 @@ inline float fastExp (float x) noexcept
     return fastExp2 (juce::jlimit (-87.0f, 87.0f, x) * 1.44269504f);
 }
 
+// tanh to within about 2e-7, NaN kept: the Taylor series near 0, else (1 − u)/(1 + u) with u = e^(−2|x|),
+// whose error shrinks with u. The saturating units take one or two per sample.
+inline float fastTanh (float x) noexcept
+{
+    const float a = std::abs (x);
+    if (a < 0.25f)
+    {
+        const float s = x * x;
+        return x * (1.0f + s * (-0.33333333f + s * (0.13333333f + s * (-0.053968254f + s * 0.021869489f))));
+    }
+    if (! (a <= 9.0f)) // tanh(9) rounds to 1
+        return a > 9.0f ? std::copysign (1.0f, x) : x;
+
+    const float u = fastExp2 (-2.88539008f * a); // e^(−2a)
+    return std::copysign ((1.0f - u) / (1.0f + u), x);
+}
+
 // g dB as a factor; exactly 0 at or below −100 dB.
 inline float dbToGain (float dB) noexcept
 {

@@ -24,7 +24,7 @@ public:
     void updateMidFilter() noexcept;
     void updateTrebleFilter() noexcept;
 
-    static float shapeSample (float x, float k) noexcept { return k > 0.0f ? std::tanh (k * x) / k : x; }
+    static float shapeSample (float x, float k) noexcept { return k > 0.0f ? dspmath::fastTanh (k * x) / k : x; }
 
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 

@@ -67,6 +67,7 @@ void LoFiVoiceFilter::setTelephone() noexcept
     highPassHz = 500.0f;
     lowPassHz = 5500.0f;
     drive = 0.0f;
+    driveNormaliser = 1.0f;
     peakHz = 2445.0f;
     maximumPeakGainDb = 14.0f;
     peakQ = 1.4f;
@@ -79,6 +80,7 @@ void LoFiVoiceFilter::setMegaphone() noexcept
     highPassHz = 500.0f;
     lowPassHz = 3000.0f;
     drive = 5.0f;
+    driveNormaliser = 1.0f / std::tanh (drive);
     peakHz = 1800.0f;
     maximumPeakGainDb = 4.5f;
     peakQ = 1.5f;
@@ -99,7 +101,7 @@ void LoFiVoiceFilter::updatePeakFilter() noexcept
 
 float LoFiVoiceFilter::applyDrive (float x) const noexcept
 {
-    return drive > 0.0f ? std::tanh (drive * x) / std::tanh (drive) : x;
+    return drive > 0.0f ? dspmath::fastTanh (drive * x) * driveNormaliser : x;
 }
 
 void LoFiVoiceFilter::process (juce::AudioBuffer<float>& buffer) noexcept

@@ -55,6 +55,7 @@ private:
     float highPassHz = 500.0f;
     float lowPassHz = 3000.0f;
     float drive = 3.0f;
+    float driveNormaliser = 1.0f / std::tanh (3.0f); // 1 / tanh(drive): full scale stays full scale
     float peakHz = 2445.0f;
     float maximumPeakGainDb = 0.0f;
     float peakGainDb = 0.0f;

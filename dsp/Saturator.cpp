@@ -1,5 +1,7 @@
 #include "Saturator.h"
 
+#include "DspMath.h"
+
 #include <cmath>
 
 namespace
@@ -37,12 +39,14 @@ void Saturator::updateK() noexcept
 {
     positiveK = juce::jmax (minimumK, drive * positiveFactor);
     negativeK = juce::jmax (minimumK, drive * negativeFactor);
+    positiveNormaliser = 1.0f / std::tanh (positiveK);
+    negativeNormaliser = 1.0f / std::tanh (negativeK);
 }
 
 float Saturator::shapeSample (float x) const noexcept
 {
-    const float k = x >= 0.0f ? positiveK : negativeK;
-    return std::tanh (k * x) / std::tanh (k);
+    return x >= 0.0f ? dspmath::fastTanh (positiveK * x) * positiveNormaliser
+                     : dspmath::fastTanh (negativeK * x) * negativeNormaliser;
 }
 
 void Saturator::process (juce::AudioBuffer<float>& buffer) noexcept

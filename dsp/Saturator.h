@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
+
 // Power drive presets: an asymmetric tanh waveshaper, normalised so that ±1 maps to ±1. No memory, so it
 // needs no preparation and no reset.
 class Saturator
@@ -29,4 +31,6 @@ private:
     float negativeFactor = 1.7f;
     float positiveK = 2.0f;
     float negativeK = 1.7f;
+    // 1 / tanh(k) of each side, so that full scale stays full scale.
+    float positiveNormaliser = 1.0f / std::tanh (2.0f), negativeNormaliser = 1.0f / std::tanh (1.7f);
 };

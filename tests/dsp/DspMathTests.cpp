@@ -63,6 +63,26 @@ TEST (DspMath, FastAtan2FollowsTheLibraryInEveryQuadrant)
         EXPECT_NEAR (dspmath::fastAtan2 (y, x), std::atan2 (y, x), 1.0e-6f) << y << ", " << x;
 }
 
+// The saturators' tanh: close to the library's everywhere, relatively close near zero, odd, NaN kept.
+TEST (DspMath, FastTanhFollowsTheLibrary)
+{
+    double worstAbsolute = 0.0, worstRelative = 0.0;
+    for (double x = -20.0; x <= 20.0; x += 0.00037)
+    {
+        const auto f = (float) x;
+        const double expected = std::tanh ((double) f);
+        worstAbsolute = std::max (worstAbsolute, std::abs (dspmath::fastTanh (f) - expected));
+        if (std::abs (f) < 0.5f && f != 0.0f)
+            worstRelative = std::max (worstRelative, std::abs (dspmath::fastTanh (f) / expected - 1.0));
+        ASSERT_EQ (dspmath::fastTanh (-f), -dspmath::fastTanh (f)) << f;
+    }
+    EXPECT_LT (worstAbsolute, 3.0e-7);
+    EXPECT_LT (worstRelative, 1.0e-6);
+    EXPECT_FLOAT_EQ (dspmath::fastTanh (1.0e-30f), 1.0e-30f);
+    EXPECT_TRUE (std::isnan (dspmath::fastTanh (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_EQ (dspmath::fastTanh (std::numeric_limits<float>::infinity()), 1.0f);
+}
+
 // The inlined filter keeps the framework filter's arithmetic: same output for the same coefficient
 // object, sample by sample and block by block, and a redesign through the shared object reaches it.
 TEST (DspMath, IirFilterMatchesTheFrameworkFilter)
