@@ -82,8 +82,9 @@ void ReverbComb::process (const float* input, float* sum, int numSamples) noexce
 {
     jassert (numSamples <= maxChunk);
 
-    // Over one chunk the LFO turns by well under a hundredth of a radian, so its sine is drawn as a straight
-    // line between the chunk's first and last sample: one sine per chunk instead of one per sample.
+    // Over one chunk the LFO turns by a few thousandths of a radian (a few hundredths at 8 kHz), so its sine
+    // is drawn as a straight line between the chunk's first and last sample: one sine per chunk, not per
+    // sample, and the read point is off by under a thousandth of a sample.
     float firstPhase = lfoPhase + lfoIncrement;
     if (firstPhase > twoPi)
         firstPhase -= twoPi;
