@@ -19,7 +19,11 @@ inline float interpolate (const float* data, int length, int index, float frac, 
     if (frac == 0.0f)
         return x0;
 
-    const float xm1 = at (index - 1), x1 = at (index + 1), x2 = at (index + 2);
+    // Away from the ends (nearly always) the neighbours need no checks.
+    const bool inside = index >= 1 && index + 2 < length;
+    const float xm1 = inside ? data[index - 1] : at (index - 1);
+    const float x1 = inside ? data[index + 1] : at (index + 1);
+    const float x2 = inside ? data[index + 2] : at (index + 2);
     const float c1 = 0.5f * (x1 - xm1);
     const float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
     const float c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
