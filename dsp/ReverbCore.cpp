@@ -3,6 +3,7 @@
 #include "DspMath.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -78,9 +79,9 @@ void ReverbComb::clear() noexcept
     lfoPhase = 0.0f;
 }
 
-void ReverbComb::process (const float* input, float* sum, int numSamples) noexcept
+void ReverbComb::advanceLfo (int numSamples, float& firstOffset, float& offsetStep) noexcept
 {
-    jassert (numSamples <= maxChunk);
+    jassert (numSamples >= 1 && numSamples <= maxChunk);
 
     // Over one chunk the LFO turns by a few thousandths of a radian (a few hundredths at 8 kHz), so its sine
     // is drawn as a straight line between the chunk's first and last sample: one sine per chunk, not per
@@ -92,97 +93,158 @@ void ReverbComb::process (const float* input, float* sum, int numSamples) noexce
     while (lfoPhase > twoPi)
         lfoPhase -= twoPi;
 
-    const float firstOffset = modulationDepth * std::sin (firstPhase);
+    firstOffset = modulationDepth * std::sin (firstPhase);
     const float lastOffset = modulationDepth * std::sin (lfoPhase);
-    const float offsetStep = numSamples > 1 ? (lastOffset - firstOffset) / (float) (numSamples - 1) : 0.0f;
+    offsetStep = numSamples > 1 ? (lastOffset - firstOffset) / (float) (numSamples - 1) : 0.0f;
+}
 
+// The read point lies within 3 samples of the nominal length behind the write point, and the buffer is at
+// least 11 samples long, so one wrap of the point and of each neighbour is enough.
+float ReverbComb::wrappedReadPoint (float offset) const noexcept
+{
+    const auto size = (float) buffer.size();
+    float read = (float) (writePosition - length) - offset;
+    if (read < 0.0f)
+        read += size;
+    else if (read >= size)
+        read -= size;
+    return read;
+}
+
+// Mostly neither the four read taps nor the writes cross the end of the buffer within a chunk, and a line
+// longer than a chunk never reads what the same chunk writes.
+bool ReverbComb::isStraight (float firstRead, float readStep, int numSamples) const noexcept
+{
+    const int size = (int) buffer.size();
+    const float lastRead = firstRead + readStep * (float) (numSamples - 1);
+    return length > maxChunk + combGuardSamples && firstRead >= 1.0f && lastRead + 3.0f < (float) size
+           && writePosition + numSamples <= size;
+}
+
+bool ReverbComb::readChunk (float* output, int numSamples) noexcept
+{
+    float firstOffset = 0.0f, offsetStep = 0.0f;
+    const float phase = lfoPhase;
+    advanceLfo (numSamples, firstOffset, offsetStep);
+
+    const float firstRead = wrappedReadPoint (firstOffset);
+    const float readStep = 1.0f - offsetStep;
+    if (! isStraight (firstRead, readStep, numSamples))
+    {
+        lfoPhase = phase; // process runs the chunk instead
+        return false;
+    }
+
+    float fraction[maxChunk];
+    int tap[maxChunk];
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const float read = firstRead + readStep * (float) n;
+        tap[n] = (int) read;
+        fraction[n] = read - (float) tap[n];
+    }
+
+    // The integer tap advances by exactly one per sample except where the slowly drifting fraction wraps:
+    // between those points the four taps are straight runs through the line.
+    const float* const data = buffer.data();
+    for (int runStart = 0; runStart < numSamples;)
+    {
+        const int offset = tap[runStart] - runStart;
+        int runEnd = runStart + 1;
+        while (runEnd < numSamples && tap[runEnd] - runEnd == offset)
+            ++runEnd;
+
+        const float* const line = data + offset;
+        for (int n = runStart; n < runEnd; ++n)
+            output[n] = dspmath::catmullRom (line[n - 1], line[n], line[n + 1], line[n + 2], fraction[n]);
+        runStart = runEnd;
+    }
+
+    return true;
+}
+
+void ReverbComb::feedBack (ReverbComb* const* combs, const float* const* outputs, int numCombs, const float* input,
+                           float* sum, int numSamples) noexcept
+{
+    constexpr int most = ReverbCore::numCombs;
+    jassert (numCombs <= most);
+
+    float store[most], keep[most], take[most], loopGain[most];
+    float* line[most];
+    for (int k = 0; k < numCombs; ++k)
+    {
+        store[k] = combs[k]->filterStore;
+        keep[k] = combs[k]->damp1;
+        take[k] = combs[k]->damp2;
+        loopGain[k] = combs[k]->feedback;
+        line[k] = combs[k]->buffer.data() + combs[k]->writePosition;
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        float total = 0.0f;
+        for (int k = 0; k < numCombs; ++k)
+        {
+            const float output = outputs[k][n];
+            store[k] = store[k] * keep[k] + output * take[k];
+            line[k][n] = store[k] * loopGain[k] + input[n];
+            total += output;
+        }
+        sum[n] += total;
+    }
+
+    for (int k = 0; k < numCombs; ++k)
+    {
+        auto& comb = *combs[k];
+        comb.filterStore = store[k];
+        comb.writePosition += numSamples;
+        if (comb.writePosition >= (int) comb.buffer.size())
+            comb.writePosition = 0;
+    }
+}
+
+void ReverbComb::process (const float* input, float* sum, int numSamples) noexcept
+{
+    float output[maxChunk];
+    if (readChunk (output, numSamples))
+    {
+        ReverbComb* self = this;
+        const float* outputs[] = { output };
+        feedBack (&self, outputs, 1, input, sum, numSamples);
+        return;
+    }
+
+    float firstOffset = 0.0f, offsetStep = 0.0f;
+    advanceLfo (numSamples, firstOffset, offsetStep);
+    processSampleBySample (input, sum, numSamples, firstOffset, offsetStep);
+}
+
+void ReverbComb::processSampleBySample (const float* input, float* sum, int numSamples, float firstOffset,
+                                        float offsetStep) noexcept
+{
     float* const data = buffer.data();
     const int size = (int) buffer.size();
     const float loopGain = feedback, keep = damp1, take = damp2;
-    int write = writePosition;
     float store = filterStore;
 
-    // The read point lies within 3 samples of the nominal length behind the write point, and the buffer
-    // is at least 11 samples long, so one wrap of the point and of each neighbour is enough.
-    float firstRead = (float) (write - length) - firstOffset;
-    if (firstRead < 0.0f)
-        firstRead += (float) size;
-    else if (firstRead >= (float) size)
-        firstRead -= (float) size;
-
-    const float readStep = 1.0f - offsetStep;
-    const float lastRead = firstRead + readStep * (float) (numSamples - 1);
-
-    // Mostly neither the four read taps nor the writes cross the end of the buffer within a chunk, and a
-    // line longer than a chunk never reads what the same chunk writes: read the whole chunk first, then
-    // run the damping and feedback, with no wrapping in either loop.
-    if (length > maxChunk + combGuardSamples && firstRead >= 1.0f && lastRead + 3.0f < (float) size
-        && write + numSamples <= size)
+    for (int n = 0; n < numSamples; ++n)
     {
-        float fraction[maxChunk];
-        int tap[maxChunk];
-        for (int n = 0; n < numSamples; ++n)
-        {
-            const float read = firstRead + readStep * (float) n;
-            tap[n] = (int) read;
-            fraction[n] = read - (float) tap[n];
-        }
+        const float read = wrappedReadPoint (firstOffset + offsetStep * (float) n);
+        const int i = juce::jmin ((int) read, size - 1);
+        const float t = read - (float) i;
+        const int before = i > 0 ? i - 1 : size - 1;
+        const int next = i + 1 < size ? i + 1 : i + 1 - size;
+        const int afterNext = i + 2 < size ? i + 2 : i + 2 - size;
+        const float output = dspmath::catmullRom (data[before], data[i], data[next], data[afterNext], t);
 
-        // The integer tap advances by exactly one per sample except where the slowly drifting fraction
-        // wraps: between those points the four taps are straight runs through the line.
-        float output[maxChunk];
-        for (int runStart = 0; runStart < numSamples;)
-        {
-            const int offset = tap[runStart] - runStart;
-            int runEnd = runStart + 1;
-            while (runEnd < numSamples && tap[runEnd] - runEnd == offset)
-                ++runEnd;
+        store = store * keep + output * take;
+        data[writePosition] = store * loopGain + input[n];
+        if (++writePosition >= size)
+            writePosition = 0;
 
-            const float* const line = data + offset;
-            for (int n = runStart; n < runEnd; ++n)
-                output[n] = dspmath::catmullRom (line[n - 1], line[n], line[n + 1], line[n + 2], fraction[n]);
-            runStart = runEnd;
-        }
-
-        float* const line = data + write;
-        for (int n = 0; n < numSamples; ++n)
-        {
-            store = store * keep + output[n] * take;
-            line[n] = store * loopGain + input[n];
-            sum[n] += output[n];
-        }
-
-        write += numSamples;
-        if (write >= size)
-            write = 0;
-    }
-    else
-    {
-        for (int n = 0; n < numSamples; ++n)
-        {
-            float read = (float) (write - length) - (firstOffset + offsetStep * (float) n);
-            if (read < 0.0f)
-                read += (float) size;
-            else if (read >= (float) size)
-                read -= (float) size;
-
-            const int i = juce::jmin ((int) read, size - 1);
-            const float t = read - (float) i;
-            const int before = i > 0 ? i - 1 : size - 1;
-            const int next = i + 1 < size ? i + 1 : i + 1 - size;
-            const int afterNext = i + 2 < size ? i + 2 : i + 2 - size;
-            const float output = dspmath::catmullRom (data[before], data[i], data[next], data[afterNext], t);
-
-            store = store * keep + output * take;
-            data[write] = store * loopGain + input[n];
-            if (++write >= size)
-                write = 0;
-
-            sum[n] += output;
-        }
+        sum[n] += output;
     }
 
-    writePosition = write;
     filterStore = store;
 }
 
@@ -440,10 +502,28 @@ void ReverbCore::process (juce::AudioBuffer<float>& buffer) noexcept
         for (int i = 0; i < n; ++i)
             input[i] = (left[start + i] + right[start + i]) * inputGain;
 
-        for (int k = 0; k < numCombs; ++k)
+        for (auto [combs, sum] : { std::pair { &leftCombs, sumL }, std::pair { &rightCombs, sumR } })
         {
-            leftCombs[(size_t) k].process (input, sumL, n);
-            rightCombs[(size_t) k].process (input, sumR, n);
+            float outputs[numCombs][chunk];
+            ReverbComb* straight[numCombs];
+            const float* straightOutputs[numCombs];
+            int numStraight = 0;
+
+            for (auto& comb : *combs)
+            {
+                if (comb.readChunk (outputs[numStraight], n))
+                {
+                    straight[numStraight] = &comb;
+                    straightOutputs[numStraight] = outputs[numStraight];
+                    ++numStraight;
+                }
+                else
+                {
+                    comb.process (input, sum, n);
+                }
+            }
+
+            ReverbComb::feedBack (straight, straightOutputs, numStraight, input, sum, n);
         }
 
         for (int k = 0; k < numAllpasses; ++k)

@@ -28,10 +28,17 @@ public:
     void setSize (int newLength);
     void clear() noexcept;
 
+    static constexpr int maxChunk = 64;
+
     // Feeds numSamples of input (at most maxChunk) and adds the comb's output to sum.
     void process (const float* input, float* sum, int numSamples) noexcept;
 
-    static constexpr int maxChunk = 64;
+    // The same in two halves, for a chunk in which the comb neither wraps nor reads what it writes:
+    // readChunk (true when that holds) reads the chunk's output, feedBack then writes the damped feedback
+    // for several combs side by side, whose one-pole recurrences would otherwise each wait on themselves.
+    bool readChunk (float* output, int numSamples) noexcept;
+    static void feedBack (ReverbComb* const* combs, const float* const* outputs, int numCombs, const float* input,
+                          float* sum, int numSamples) noexcept;
 
     std::vector<float> buffer;
     int writePosition = 0;
@@ -42,6 +49,14 @@ public:
     float filterStore = 0.0f;
     float lfoPhase = 0.0f;
     float lfoIncrement = 0.0f;
+
+private:
+    // The chunk's read point: first position and step, from the LFO at the chunk's two ends.
+    void advanceLfo (int numSamples, float& firstOffset, float& offsetStep) noexcept;
+    bool isStraight (float firstRead, float readStep, int numSamples) const noexcept;
+    float wrappedReadPoint (float offset) const noexcept;
+    void processSampleBySample (const float* input, float* sum, int numSamples, float firstOffset,
+                                float offsetStep) noexcept;
 };
 
 class ReverbAllpass
