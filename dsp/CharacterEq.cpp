@@ -196,23 +196,22 @@ void CharacterEq::process (juce::AudioBuffer<float>& block) noexcept
     const int numSamples = block.getNumSamples();
     const float drive = getCharacterEqVoicing (voicingIndex.load()).drive;
 
+    for (auto* stage : { &lowCut, &highCut, &lowBand, &midBand, &highBand })
+    {
+        if (numChannels == 2)
+            Filter::processPair ((*stage)[0], block.getWritePointer (0), (*stage)[1], block.getWritePointer (1), numSamples);
+        else if (numChannels == 1)
+            (*stage)[0].process (block.getWritePointer (0), numSamples);
+    }
+
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* samples = block.getWritePointer (ch);
-        auto& cutLow = lowCut[(size_t) ch];
-        auto& cutHigh = highCut[(size_t) ch];
-        auto& low = lowBand[(size_t) ch];
-        auto& mid = midBand[(size_t) ch];
-        auto& high = highBand[(size_t) ch];
-
-        for (auto* filter : { &cutLow, &cutHigh, &low, &mid, &high })
-            filter->process (samples, numSamples);
-
         for (int i = 0; i < numSamples; ++i)
             samples[i] = applyDrive (samples[i], drive);
 
-        for (auto* filter : { &cutLow, &cutHigh, &low, &mid, &high })
-            filter->snapToZero();
+        for (auto* stage : { &lowCut, &highCut, &lowBand, &midBand, &highBand })
+            (*stage)[(size_t) ch].snapToZero();
     }
 }
 

@@ -74,10 +74,17 @@ void CutFilterPair::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numSamples = buffer.getNumSamples();
 
-    for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+    if (buffer.getNumChannels() >= 2)
     {
-        auto* samples = buffer.getWritePointer (ch);
-        highPass[(size_t) ch].process (samples, numSamples);
-        lowPass[(size_t) ch].process (samples, numSamples);
+        auto* left = buffer.getWritePointer (0);
+        auto* right = buffer.getWritePointer (1);
+        dspmath::IirFilter::processPair (highPass[0], left, highPass[1], right, numSamples);
+        dspmath::IirFilter::processPair (lowPass[0], left, lowPass[1], right, numSamples);
+    }
+    else if (buffer.getNumChannels() == 1)
+    {
+        auto* samples = buffer.getWritePointer (0);
+        highPass[0].process (samples, numSamples);
+        lowPass[0].process (samples, numSamples);
     }
 }

@@ -336,6 +336,33 @@ public:
         s2 = z2;
     }
 
+    // Two channels in place, each through its own filter, in one loop: a filter's recurrence waits on
+    // itself, and two independent ones overlap.
+    static void processPair (IirFilter& first, float* firstSamples, IirFilter& second, float* secondSamples,
+                             int numSamples) noexcept
+    {
+        const float* c = first.coefficients->getRawCoefficients();
+        const float* d = second.coefficients->getRawCoefficients();
+        const float b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
+        const float e0 = d[0], e1 = d[1], e2 = d[2], f1 = d[3], f2 = d[4];
+        float z1 = first.s1, z2 = first.s2, w1 = second.s1, w2 = second.s2;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x = firstSamples[i], u = secondSamples[i];
+            const float y = b0 * x + z1, v = e0 * u + w1;
+            z1 = b1 * x - a1 * y + z2;
+            w1 = e1 * u - f1 * v + w2;
+            z2 = b2 * x - a2 * y;
+            w2 = e2 * u - f2 * v;
+            firstSamples[i] = y;
+            secondSamples[i] = v;
+        }
+        first.s1 = z1;
+        first.s2 = z2;
+        second.s1 = w1;
+        second.s2 = w2;
+    }
+
 private:
     float s1 = 0.0f, s2 = 0.0f;
 };

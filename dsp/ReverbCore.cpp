@@ -540,10 +540,7 @@ void ReverbCore::process (juce::AudioBuffer<float>& buffer) noexcept
         }
 
         for (size_t f = 0; f < (lowPassOn ? 6u : 4u); f += 2)
-        {
-            toneFilters[f].process (outL, n);
-            toneFilters[f + 1].process (outR, n);
-        }
+            dspmath::IirFilter::processPair (toneFilters[f], outL, toneFilters[f + 1], outR, n);
 
         // A one-channel buffer ends up with the right output.
         for (int i = 0; i < n; ++i)

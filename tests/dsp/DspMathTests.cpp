@@ -120,6 +120,23 @@ TEST (DspMath, IirFilterMatchesTheFrameworkFilter)
         }
     }
 
+    // Two channels in one loop give what each channel gives through its own filter.
+    dspmath::IirFilter soloA, soloB, pairA, pairB;
+    auto other = dspmath::makeBiquadCoefficients();
+    *other = dspmath::makeLowPass (48000.0, 900.0);
+    soloA.coefficients = pairA.coefficients = coefficients;
+    soloB.coefficients = pairB.coefficients = other;
+    std::vector<float> a (block), b (block.rbegin(), block.rend());
+    auto pairedA = a, pairedB = b;
+    soloA.process (a.data(), (int) a.size());
+    soloB.process (b.data(), (int) b.size());
+    dspmath::IirFilter::processPair (pairA, pairedA.data(), pairB, pairedB.data(), (int) a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        ASSERT_NEAR (pairedA[i], a[i], 1.0e-6f) << "sample " << i;
+        ASSERT_NEAR (pairedB[i], b[i], 1.0e-6f) << "sample " << i;
+    }
+
     perBlock.reset();
     float impulse[3] = { 1.0f, 0.0f, 0.0f };
     perBlock.process (impulse, 3);
