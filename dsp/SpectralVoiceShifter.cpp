@@ -44,8 +44,10 @@ void SpectralVoiceShifter::prepare (double rate)
     previousPhase.assign ((size_t) binCount, 0.0f);
     synthesisPhase.assign ((size_t) binCount, 0.0f);
 
-    for (auto* v : { &frame, &spectrum, &cepstrumIn, &cepstrumOut, &synthesisSpectrum, &synthesisFrame })
-        v->assign ((size_t) frameSize, Complex {});
+    for (auto* v : { &frame, &cepstrum, &synthesisFrame })
+        v->assign ((size_t) frameSize, 0.0f);
+    for (auto* v : { &spectrum, &cepstrumSpectrum, &synthesisSpectrum })
+        v->assign ((size_t) binCount, Complex {});
     for (auto* v : { &logMagnitude, &envelope, &fineStructure, &frequency, &shiftedFine, &shiftedFrequency, &warpedEnvelope })
         v->assign ((size_t) binCount, 0.0f);
 
@@ -182,8 +184,8 @@ void SpectralVoiceShifter::processFrame() noexcept
 
     // 1. The newest frame, oldest sample first.
     for (int i = 0; i < frameSize; ++i)
-        frame[(size_t) i] = { window[(size_t) i] * inputFifo[(size_t) ((fifoPosition + i - frameSize) & fifoMask)], 0.0f };
-    fft.perform (frame.data(), spectrum.data(), false);
+        frame[(size_t) i] = window[(size_t) i] * inputFifo[(size_t) ((fifoPosition + i - frameSize) & fifoMask)];
+    fft.forward (frame.data(), spectrum.data());
 
     // 2. Magnitudes, phases and instantaneous frequencies.
     const double binHz = fs / frameSize;
@@ -211,20 +213,19 @@ void SpectralVoiceShifter::processFrame() noexcept
     hasPreviousFrame = true;
 
     // 3. Cepstral split: the liftered log spectrum is the envelope, the rest the fine structure.
-    cepstrumIn[0] = { logMagnitude[0], 0.0f };
-    cepstrumIn[(size_t) topBin] = { logMagnitude[(size_t) topBin], 0.0f };
-    for (int k = 1; k < topBin; ++k)
-        cepstrumIn[(size_t) k] = cepstrumIn[(size_t) (frameSize - k)] = { logMagnitude[(size_t) k], 0.0f };
-    fft.perform (cepstrumIn.data(), cepstrumOut.data(), true);
+    // The log spectrum is real and even, so are its cepstrum and the liftered result.
+    for (int k = 0; k < binCount; ++k)
+        cepstrumSpectrum[(size_t) k] = { logMagnitude[(size_t) k], 0.0f };
+    fft.inverse (cepstrumSpectrum.data(), cepstrum.data());
 
     const int q = juce::jmax ((int) (liftSeconds * fs), 2);
     for (int i = q; i <= frameSize - q; ++i)
-        cepstrumOut[(size_t) i] = {};
-    fft.perform (cepstrumOut.data(), cepstrumIn.data(), false);
+        cepstrum[(size_t) i] = 0.0f;
+    fft.forward (cepstrum.data(), cepstrumSpectrum.data());
 
     for (int k = 0; k < binCount; ++k)
     {
-        envelope[(size_t) k] = cepstrumIn[(size_t) k].real();
+        envelope[(size_t) k] = cepstrumSpectrum[(size_t) k].real();
         fineStructure[(size_t) k] = logMagnitude[(size_t) k] - envelope[(size_t) k];
     }
 
@@ -247,16 +248,15 @@ void SpectralVoiceShifter::processFrame() noexcept
         const auto angle = (float) advanced; // within ±π: float precision is plenty
         const Complex bin (magnitude * std::cos (angle), magnitude * std::sin (angle));
         synthesisSpectrum[(size_t) k] = bin;
-        synthesisSpectrum[(size_t) (frameSize - k)] = std::conj (bin);
     }
     synthesisSpectrum[(size_t) topBin] = { dspmath::fastExp (warpedEnvelope[(size_t) topBin] + shiftedFine[(size_t) topBin]), 0.0f };
-    fft.perform (synthesisSpectrum.data(), synthesisFrame.data(), true);
+    fft.inverse (synthesisSpectrum.data(), synthesisFrame.data());
 
     // 6. Overlap-add, with the window power for normalisation.
     for (int i = 0; i < frameSize; ++i)
     {
         const auto index = (size_t) ((outputPosition + i) & accumulatorMask);
-        outputAccumulator[index] += window[(size_t) i] * synthesisFrame[(size_t) i].real();
+        outputAccumulator[index] += window[(size_t) i] * synthesisFrame[(size_t) i];
         windowPowerAccumulator[index] += window[(size_t) i] * window[(size_t) i];
     }
 }

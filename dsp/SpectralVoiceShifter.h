@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "RealFft.h"
+
 #include <vector>
 
 // Stage male to female, female to male and spooky: pitch and formants shifted independently by a
@@ -51,8 +53,9 @@ private:
 
     void processFrame() noexcept;
 
+
     double sampleRate = 44100.0;
-    juce::dsp::FFT fft { fftOrder };
+    RealFft fft { fftOrder };
     std::vector<float> window;
     std::vector<float> inputFifo;
     int fifoPosition = 0;
@@ -74,9 +77,9 @@ private:
     float powerSmoothing = 0.0f;
     float gainSmoothing = 0.0f;
 
-    // Work arrays. The transforms are complex and out of place: that is the form FFTW runs here without
-    // allocating.
-    std::vector<Complex> frame, spectrum, cepstrumIn, cepstrumOut, synthesisSpectrum, synthesisFrame;
+    // Work arrays: real frames and their bins 0 … frameSize/2.
+    std::vector<float> frame, cepstrum, synthesisFrame;
+    std::vector<Complex> spectrum, cepstrumSpectrum, synthesisSpectrum;
     std::vector<float> logMagnitude, envelope, fineStructure, frequency, shiftedFine, shiftedFrequency, warpedEnvelope;
 
     bool running = false;
