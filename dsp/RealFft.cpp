@@ -26,14 +26,15 @@ void RealFft::forward (const float* samples, Complex* bins) noexcept
 
     // With Z the packed transform: the even samples' transform E = (Z[k] + conj Z[−k]) / 2, the odd ones'
     // O = (Z[k] − conj Z[−k]) / 2i, and the frame's bin k = E + e^(−2πik/size)·O.
+    // Written out in real arithmetic: the library's complex product guards against NaN with a call.
     for (int k = 0; k <= half; ++k)
     {
         const Complex z = packedBins[(size_t) (k & (half - 1))];
-        const Complex mirrored = std::conj (packedBins[(size_t) ((half - k) & (half - 1))]);
-        const Complex even = 0.5f * (z + mirrored);
-        const Complex difference = 0.5f * (z - mirrored);
-        const Complex odd (difference.imag(), -difference.real()); // difference / i
-        bins[k] = even + twiddles[(size_t) k] * odd;
+        const Complex m = packedBins[(size_t) ((half - k) & (half - 1))]; // conj of this is Z[−k]
+        const float evenRe = 0.5f * (z.real() + m.real()), evenIm = 0.5f * (z.imag() - m.imag());
+        const float oddRe = 0.5f * (z.imag() + m.imag()), oddIm = -0.5f * (z.real() - m.real());
+        const float wRe = twiddles[(size_t) k].real(), wIm = twiddles[(size_t) k].imag();
+        bins[k] = { evenRe + wRe * oddRe - wIm * oddIm, evenIm + wRe * oddIm + wIm * oddRe };
     }
 }
 
@@ -43,10 +44,13 @@ void RealFft::inverse (const Complex* bins, float* samples) noexcept
     for (int k = 0; k < half; ++k)
     {
         const Complex bin = bins[k];
-        const Complex mirrored = std::conj (bins[half - k]);
-        const Complex even = 0.5f * (bin + mirrored);
-        const Complex odd = 0.5f * (bin - mirrored) * std::conj (twiddles[(size_t) k]);
-        packed[(size_t) k] = even + Complex (-odd.imag(), odd.real()); // even + i·odd
+        const Complex m = bins[half - k]; // conj of this is X[half − k] mirrored
+        const float evenRe = 0.5f * (bin.real() + m.real()), evenIm = 0.5f * (bin.imag() - m.imag());
+        const float dRe = 0.5f * (bin.real() - m.real()), dIm = 0.5f * (bin.imag() + m.imag());
+        // odd = d · conj(w)
+        const float wRe = twiddles[(size_t) k].real(), wIm = twiddles[(size_t) k].imag();
+        const float oddRe = dRe * wRe + dIm * wIm, oddIm = dIm * wRe - dRe * wIm;
+        packed[(size_t) k] = { evenRe - oddIm, evenIm + oddRe }; // even + i·odd
     }
 
     // The framework's inverse is normalised by its size, which makes this one normalised by the frame's.
