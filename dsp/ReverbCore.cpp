@@ -491,8 +491,9 @@ void ReverbCore::process (juce::AudioBuffer<float>& buffer) noexcept
     const float wet2 = 0.5f * (1.0f - width);
     const bool lowPassOn = lowPassHz > 0.0f;
 
-    // Chunk by chunk, each comb and allpass over the whole chunk in turn: the lines stay in cache and each
-    // loop keeps its state in registers.
+    // Chunk by chunk: each comb reads its chunk, then the combs of a channel write their feedback side by
+    // side, then each allpass runs over the chunk. The lines stay in cache and the loops keep their state in
+    // registers. A comb whose chunk wraps (a few in a hundred) runs sample by sample instead.
     constexpr int chunk = ReverbComb::maxChunk;
     for (int start = 0; start < numSamples; start += chunk)
     {
