@@ -131,7 +131,7 @@ bool ReverbComb::readChunk (float* output, int numSamples) noexcept
     const float readStep = 1.0f - offsetStep;
     if (! isStraight (firstRead, readStep, numSamples))
     {
-        lfoPhase = phase; // process runs the chunk instead
+        lfoPhase = phase; // processSampleBySample runs the chunk instead
         return false;
     }
 
@@ -203,25 +203,11 @@ void ReverbComb::feedBack (ReverbComb* const* combs, const float* const* outputs
     }
 }
 
-void ReverbComb::process (const float* input, float* sum, int numSamples) noexcept
+void ReverbComb::processSampleBySample (const float* input, float* sum, int numSamples) noexcept
 {
-    float output[maxChunk];
-    if (readChunk (output, numSamples))
-    {
-        ReverbComb* self = this;
-        const float* outputs[] = { output };
-        feedBack (&self, outputs, 1, input, sum, numSamples);
-        return;
-    }
-
     float firstOffset = 0.0f, offsetStep = 0.0f;
     advanceLfo (numSamples, firstOffset, offsetStep);
-    processSampleBySample (input, sum, numSamples, firstOffset, offsetStep);
-}
 
-void ReverbComb::processSampleBySample (const float* input, float* sum, int numSamples, float firstOffset,
-                                        float offsetStep) noexcept
-{
     float* const data = buffer.data();
     const int size = (int) buffer.size();
     const float loopGain = feedback, keep = damp1, take = damp2;
@@ -520,7 +506,7 @@ void ReverbCore::process (juce::AudioBuffer<float>& buffer) noexcept
                 }
                 else
                 {
-                    comb.process (input, sum, n);
+                    comb.processSampleBySample (input, sum, n);
                 }
             }
 

@@ -30,15 +30,15 @@ public:
 
     static constexpr int maxChunk = 64;
 
-    // Feeds numSamples of input (at most maxChunk) and adds the comb's output to sum.
-    void process (const float* input, float* sum, int numSamples) noexcept;
-
-    // The same in two halves, for a chunk in which the comb neither wraps nor reads what it writes:
-    // readChunk (true when that holds) reads the chunk's output, feedBack then writes the damped feedback
-    // for several combs side by side, whose one-pole recurrences would otherwise each wait on themselves.
+    // A chunk of numSamples (at most maxChunk) runs in one of two ways. Where the comb neither wraps nor
+    // reads what it writes, readChunk (true when that holds) reads the chunk's output and feedBack then
+    // writes the damped feedback for several combs side by side, whose one-pole recurrences would otherwise
+    // each wait on themselves; feedBack adds the outputs to sum. Otherwise readChunk changes nothing and
+    // processSampleBySample feeds the chunk's input and adds the comb's output to sum, wrapping as it goes.
     bool readChunk (float* output, int numSamples) noexcept;
     static void feedBack (ReverbComb* const* combs, const float* const* outputs, int numCombs, const float* input,
                           float* sum, int numSamples) noexcept;
+    void processSampleBySample (const float* input, float* sum, int numSamples) noexcept;
 
     std::vector<float> buffer;
     int writePosition = 0;
@@ -55,8 +55,6 @@ private:
     void advanceLfo (int numSamples, float& firstOffset, float& offsetStep) noexcept;
     bool isStraight (float firstRead, float readStep, int numSamples) const noexcept;
     float wrappedReadPoint (float offset) const noexcept;
-    void processSampleBySample (const float* input, float* sum, int numSamples, float firstOffset,
-                                float offsetStep) noexcept;
 };
 
 class ReverbAllpass
