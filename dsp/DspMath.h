@@ -253,18 +253,24 @@ inline float fastAtan2 (float y, float x) noexcept
 
 // Sums over float arrays with eight running partial sums, which the compiler keeps in vector registers:
 // the correlation searches of the pitch detector spend their time here.
-inline float dotProduct (const float* a, const float* b, int n) noexcept
+template <typename Term>
+inline float eightLaneSum (int n, Term term) noexcept
 {
     float partial[8] {};
     int i = 0;
     for (; i + 8 <= n; i += 8)
         for (int k = 0; k < 8; ++k)
-            partial[k] += a[i + k] * b[i + k];
+            partial[k] += term (i + k);
 
     float sum = ((partial[0] + partial[4]) + (partial[1] + partial[5])) + ((partial[2] + partial[6]) + (partial[3] + partial[7]));
     for (; i < n; ++i)
-        sum += a[i] * b[i];
+        sum += term (i);
     return sum;
+}
+
+inline float dotProduct (const float* a, const float* b, int n) noexcept
+{
+    return eightLaneSum (n, [a, b] (int i) { return a[i] * b[i]; });
 }
 
 inline float sumOfSquares (const float* a, int n) noexcept
@@ -274,22 +280,7 @@ inline float sumOfSquares (const float* a, int n) noexcept
 
 inline float sumOfSquaredDifferences (const float* a, const float* b, int n) noexcept
 {
-    float partial[8] {};
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (int k = 0; k < 8; ++k)
-        {
-            const float d = a[i + k] - b[i + k];
-            partial[k] += d * d;
-        }
-
-    float sum = ((partial[0] + partial[4]) + (partial[1] + partial[5])) + ((partial[2] + partial[6]) + (partial[3] + partial[7]));
-    for (; i < n; ++i)
-    {
-        const float d = a[i] - b[i];
-        sum += d * d;
-    }
-    return sum;
+    return eightLaneSum (n, [a, b] (int i) { const float d = a[i] - b[i]; return d * d; });
 }
 
 // A second-order IIR filter on the framework's coefficient objects, with the framework's arithmetic
