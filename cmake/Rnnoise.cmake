@@ -53,17 +53,52 @@ if(NOT EXISTS "${generated}")
     file(REMOVE "${generated}.tmp")
 endif()
 
-add_library(velmor_rnnoise STATIC "${generated}" "${VELMOR_WASM_RT_IMPL}")
+# The translation with its linear layers handed to our native kernel; the translated function stays
+# as the fallback for a call the kernel does not take. Rewritten only when it would change.
+set(definition "static void w2c_rnn_compute_linear_c(Z_rnnoise_instance_t* instance, u32 w2c_p0, u32 w2c_p1, u32 w2c_p2) {")
+file(READ "${generated}" source)
+string(FIND "${source}" "${definition}" at)
+if(at EQUAL -1)
+    message(FATAL_ERROR "The RNNoise translation has no compute_linear_c of the expected form")
+endif()
+string(REPLACE "${definition}"
+    "static void w2c_rnn_compute_linear_c_translated(Z_rnnoise_instance_t* instance, u32 w2c_p0, u32 w2c_p1, u32 w2c_p2) {"
+    source "${source}")
+string(APPEND source [=[
+
+#include "velmor_rnnoise_native.h"
+
+static void w2c_rnn_compute_linear_c(Z_rnnoise_instance_t* instance, u32 w2c_p0, u32 w2c_p1, u32 w2c_p2) {
+  if (!instance->Z_a_instance->translatedOnly
+      && velmorRnnComputeLinear(instance->w2c_c.data, instance->w2c_c.size, w2c_p0, w2c_p1, w2c_p2))
+    return;
+  w2c_rnn_compute_linear_c_translated(instance, w2c_p0, w2c_p1, w2c_p2);
+}
+]=])
+set(patched "${dir}/rnnoise_wasm_native.c")
+set(current "")
+if(EXISTS "${patched}")
+    file(READ "${patched}" current)
+endif()
+if(NOT current STREQUAL source)
+    file(WRITE "${patched}" "${source}")
+endif()
+unset(source)
+unset(current)
+
+set(VELMOR_RNNOISE_GLUE "${CMAKE_CURRENT_LIST_DIR}/../third_party/rnnoise")
+add_library(velmor_rnnoise STATIC "${patched}" "${VELMOR_WASM_RT_IMPL}" "${VELMOR_RNNOISE_GLUE}/velmor_rnnoise_native.cpp")
 # Guard-page memory without process-wide signal handlers (a host owns its signals), and traps routed to
 # our own per-thread handler instead of the runtime's single global jump buffer.
 target_compile_definitions(velmor_rnnoise
     PUBLIC WASM_RT_SKIP_SIGNAL_RECOVERY=1
     PRIVATE WASM_RT_TRAP_HANDLER=velmorWasmTrap)
-target_compile_options(velmor_rnnoise PRIVATE -O2 -w
-    "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/../third_party/rnnoise/velmor_wasm_trap.h")
-target_include_directories(velmor_rnnoise PUBLIC "${dir}" "${VELMOR_WASM_RT_DIR}")
+set_source_files_properties("${patched}" "${VELMOR_WASM_RT_IMPL}" PROPERTIES
+    COMPILE_OPTIONS "-O2;-w;-include;${VELMOR_RNNOISE_GLUE}/velmor_wasm_trap.h")
+target_include_directories(velmor_rnnoise PUBLIC "${dir}" "${VELMOR_WASM_RT_DIR}" "${VELMOR_RNNOISE_GLUE}")
 set_target_properties(velmor_rnnoise PROPERTIES
     C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
     POSITION_INDEPENDENT_CODE ON)
 
 set(VELMOR_RNNOISE_LICENSE "${dir}/package/package/LICENSE")

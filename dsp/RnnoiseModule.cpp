@@ -4,17 +4,12 @@ extern "C"
 {
 #include "rnnoise_wasm.h"
 }
+#include "velmor_rnnoise_native.h"
 
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-
-// The imports of the translated module: the only thing they need is the memory of their own instance.
-struct Z_a_instance_t
-{
-    Z_rnnoise_instance_t* module = nullptr;
-};
 
 namespace
 {
@@ -62,7 +57,7 @@ struct RnnoiseModule::Instance
     bool instantiated = false, valid = false;
 };
 
-RnnoiseModule::RnnoiseModule() = default;
+RnnoiseModule::RnnoiseModule (Kernels kernelsToUse) : kernels (kernelsToUse) {}
 
 RnnoiseModule::~RnnoiseModule()
 {
@@ -87,6 +82,7 @@ bool RnnoiseModule::create()
     instance = std::make_unique<Instance>();
     auto* inst = instance.get();
     inst->imports.module = &inst->module;
+    inst->imports.translatedOnly = kernels == Kernels::translatedOnly ? 1 : 0;
 
     std::jmp_buf trapped;
     std::jmp_buf* const previous = trapTarget;

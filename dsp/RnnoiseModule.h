@@ -11,7 +11,11 @@ public:
     // The 0.2 model's output lags its input by this many whole frames.
     static constexpr int outputLagFrames = 2;
 
-    RnnoiseModule();
+    // Native runs the network's linear layers in our own vectorised kernel, which gives the same
+    // floats; translatedOnly keeps the translated code throughout, as the reference it is held to.
+    enum class Kernels { native, translatedOnly };
+
+    explicit RnnoiseModule (Kernels kernels = Kernels::native);
     ~RnnoiseModule();
 
     // Instantiates the module and creates the network state. False when that failed.
@@ -24,5 +28,6 @@ public:
 
 private:
     struct Instance;
+    Kernels kernels;
     std::unique_ptr<Instance> instance;
 };

@@ -1,0 +1,346 @@
+#include "common/SpeechFixture.h"
+
+#include "dsp/RnnoiseModule.h"
+#include "velmor_rnnoise_native.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <vector>
+
+using namespace velmor::test;
+
+namespace
+{
+//==============================================================================
+// The whole network: the native linear layers against the translated code, frame by frame.
+
+std::vector<float> runFrames (RnnoiseModule::Kernels kernels, const std::vector<float>& input)
+{
+    RnnoiseModule module (kernels);
+    EXPECT_TRUE (module.create());
+    std::vector<float> output (input.size());
+    for (size_t start = 0; start + RnnoiseModule::frameSize <= input.size(); start += RnnoiseModule::frameSize)
+        EXPECT_TRUE (module.processFrame (input.data() + start, output.data() + start));
+    return output;
+}
+
+std::vector<float> noise (int frames, float amplitude, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> uniform (-amplitude, amplitude);
+    std::vector<float> samples ((size_t) frames * RnnoiseModule::frameSize);
+    for (auto& s : samples)
+        s = uniform (random);
+    return samples;
+}
+
+TEST (RnnoiseKernels, NetworkOutputIsBitIdenticalToTheTranslatedCode)
+{
+    const auto speech = makeSpeechFixture48k ("Seven silver swans swam silently seaward.");
+    ASSERT_GT (speech.getNumSamples(), 48000) << "espeak-ng and sox are needed for the spoken fixture";
+
+    struct Fixture
+    {
+        const char* name;
+        std::vector<float> samples;
+    };
+    std::vector<Fixture> fixtures;
+
+    std::vector<float> spoken ((size_t) speech.getNumSamples());
+    for (int i = 0; i < speech.getNumSamples(); ++i)
+        spoken[(size_t) i] = speech.getSample (0, i) * 32768.0f;
+    auto noisySpeech = spoken;
+    const auto hiss = noise ((int) spoken.size() / RnnoiseModule::frameSize + 1, 600.0f, 7);
+    for (size_t i = 0; i < noisySpeech.size(); ++i)
+        noisySpeech[i] += hiss[i];
+
+    fixtures.push_back ({ "speech", spoken });
+    fixtures.push_back ({ "speech in hiss", noisySpeech });
+    fixtures.push_back ({ "silence", std::vector<float> (120 * RnnoiseModule::frameSize, 0.0f) });
+    fixtures.push_back ({ "quiet noise", noise (120, 30.0f, 1) });
+    fixtures.push_back ({ "full-scale noise", noise (120, 32767.0f, 2) });
+    // Far past the 16-bit range: the layers' inputs leave [-1, 1] and their quantisation wraps.
+    fixtures.push_back ({ "overdriven noise", noise (120, 3.0e6f, 3) });
+
+    for (const auto& fixture : fixtures)
+    {
+        const auto native = runFrames (RnnoiseModule::Kernels::native, fixture.samples);
+        const auto translated = runFrames (RnnoiseModule::Kernels::translatedOnly, fixture.samples);
+        ASSERT_EQ (native.size(), translated.size());
+
+        size_t firstDifference = native.size();
+        for (size_t i = 0; i < native.size() && firstDifference == native.size(); ++i)
+            if (std::memcmp (&native[i], &translated[i], sizeof (float)) != 0)
+                firstDifference = i;
+
+        EXPECT_EQ (firstDifference, native.size())
+            << fixture.name << ": first difference at sample " << firstDifference << " (frame "
+            << firstDifference / RnnoiseModule::frameSize << ")";
+    }
+}
+
+//==============================================================================
+// One layer at a time, in a memory of our own, against the library's scalar arithmetic.
+
+enum class Weights { sparseFloat, denseFloat, sparseInt8, denseInt8 };
+
+struct Layer
+{
+    Weights weights;
+    int rows, cols;
+    bool bias = false, diag = false;
+};
+
+class LayerMemory
+{
+public:
+    static constexpr uint32_t memorySize = 1u << 20;
+
+    template <typename T>
+    uint32_t put (const std::vector<T>& values)
+    {
+        next = (next + 15u) & ~15u;
+        const uint32_t at = next;
+        std::memcpy (bytes.data() + at, values.data(), values.size() * sizeof (T));
+        next += (uint32_t) (values.size() * sizeof (T));
+        return at;
+    }
+
+    uint32_t reserve (size_t floats) { return put (std::vector<float> (floats, -1.0f)); }
+
+    void write (uint32_t at, int32_t value) { std::memcpy (bytes.data() + at, &value, 4); }
+
+    std::vector<float> floats (uint32_t at, int count) const
+    {
+        std::vector<float> values ((size_t) count);
+        std::memcpy (values.data(), bytes.data() + at, values.size() * sizeof (float));
+        return values;
+    }
+
+    int run (uint32_t layer, uint32_t out, uint32_t in)
+    {
+        return velmorRnnComputeLinear (bytes.data(), bytes.size(), layer, out, in);
+    }
+
+private:
+    std::vector<uint8_t> bytes = std::vector<uint8_t> (memorySize, 0);
+    uint32_t next = 64;
+};
+
+// A layer written into memory with its descriptor, and the library's own result for its input.
+struct BuiltLayer
+{
+    uint32_t descriptor = 0, out = 0, in = 0, weights = 0, index = 0;
+    std::vector<float> expected;
+};
+
+int8_t quantised (float x)
+{
+    const double rounded = std::floor (0.5 + (double) (127.0f * x));
+    const int32_t whole = std::fabs (rounded) < 2147483648.0 ? (int32_t) rounded : INT32_MIN;
+    return (int8_t) (uint8_t) ((uint32_t) whole & 0xffu);
+}
+
+BuiltLayer build (LayerMemory& memory, const Layer& spec, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> unit (-1.0f, 1.0f);
+    std::uniform_int_distribution<int> byte (-128, 127);
+    const int rows = spec.rows, cols = spec.cols;
+
+    std::vector<float> in ((size_t) cols);
+    for (auto& x : in)
+        x = 1.1f * unit (random);
+    if (cols > 2)
+        in[1] = 4.0e9f; // quantises to INT_MIN, whose low byte is 0
+    if (spec.weights == Weights::sparseFloat || spec.weights == Weights::denseFloat)
+        in[1] = 0.5f;
+
+    std::vector<float> y ((size_t) rows, 0.0f), floatWeights;
+    std::vector<int8_t> int8Weights;
+    std::vector<int32_t> index;
+    std::vector<float> scale ((size_t) rows);
+    for (auto& s : scale)
+        s = 0.001f * (1.0f + unit (random));
+
+    const bool sparse = spec.weights == Weights::sparseFloat || spec.weights == Weights::sparseInt8;
+    const bool int8 = spec.weights == Weights::sparseInt8 || spec.weights == Weights::denseInt8;
+
+    if (sparse)
+    {
+        for (int row = 0; row < rows; row += 8)
+        {
+            // Row blocks with no inputs, and one with a negative count, as the index allows.
+            const int count = row == 8 ? 0 : row == 16 ? -3 : 1 + (int) (random() % 5u);
+            index.push_back (count);
+            for (int j = 0; j < count; ++j)
+            {
+                const int position = (int) (random() % (unsigned) (cols - 3));
+                index.push_back (position);
+                if (int8)
+                {
+                    const size_t first = int8Weights.size();
+                    for (int i = 0; i < 32; ++i)
+                        int8Weights.push_back ((int8_t) byte (random));
+                    for (int k = 0; k < 8; ++k)
+                    {
+                        int sum = 0;
+                        for (int l = 0; l < 4; ++l)
+                            sum += int8Weights[first + (size_t) (4 * k + l)] * quantised (in[(size_t) (position + l)]);
+                        y[(size_t) (row + k)] += (float) sum;
+                    }
+                }
+                else
+                {
+                    const size_t first = floatWeights.size();
+                    for (int i = 0; i < 32; ++i)
+                        floatWeights.push_back (unit (random));
+                    for (int l = 0; l < 4; ++l)
+                        for (int k = 0; k < 8; ++k)
+                            y[(size_t) (row + k)] += floatWeights[first + (size_t) (8 * l + k)] * in[(size_t) (position + l)];
+                }
+            }
+        }
+    }
+    else if (int8)
+    {
+        for (int row = 0; row < rows; row += 8)
+            for (int j = 0; j < cols; j += 4)
+            {
+                const size_t first = int8Weights.size();
+                for (int i = 0; i < 32; ++i)
+                    int8Weights.push_back ((int8_t) byte (random));
+                for (int k = 0; k < 8; ++k)
+                {
+                    int sum = 0;
+                    for (int l = 0; l < 4; ++l)
+                        sum += int8Weights[first + (size_t) (4 * k + l)] * quantised (in[(size_t) (j + l)]);
+                    y[(size_t) (row + k)] += (float) sum;
+                }
+            }
+    }
+    else
+    {
+        floatWeights.resize ((size_t) rows * (size_t) cols);
+        for (auto& w : floatWeights)
+            w = unit (random);
+        for (int i = 0; i < rows; ++i)
+            for (int j = 0; j < cols; ++j)
+                y[(size_t) i] += floatWeights[(size_t) j * (size_t) rows + (size_t) i] * in[(size_t) j];
+    }
+
+    if (int8)
+        for (int i = 0; i < rows; ++i)
+            y[(size_t) i] *= scale[(size_t) i];
+
+    std::vector<float> bias ((size_t) rows), diag ((size_t) rows);
+    for (auto& b : bias)
+        b = unit (random);
+    for (auto& d : diag)
+        d = unit (random);
+    if (spec.bias)
+        for (int i = 0; i < rows; ++i)
+            y[(size_t) i] += bias[(size_t) i];
+    if (spec.diag)
+        for (int i = 0; i < cols; ++i)
+            for (int gate = 0; gate < 3; ++gate)
+                y[(size_t) (i + gate * cols)] += diag[(size_t) (i + gate * cols)] * in[(size_t) i];
+
+    BuiltLayer built;
+    built.expected = y;
+    built.in = memory.put (in);
+    built.out = memory.reserve ((size_t) rows);
+    built.weights = int8 ? memory.put (int8Weights) : memory.put (floatWeights);
+    built.index = sparse ? memory.put (index) : 0;
+
+    const std::vector<uint32_t> descriptor {
+        spec.bias ? memory.put (bias) : 0u, 0u,
+        int8 ? built.weights : 0u, int8 ? 0u : built.weights,
+        built.index, spec.diag ? memory.put (diag) : 0u,
+        int8 ? memory.put (scale) : 0u,
+        (uint32_t) cols, (uint32_t) rows };
+    built.descriptor = memory.put (descriptor);
+    return built;
+}
+
+TEST (RnnoiseKernels, EveryLayerKindMatchesTheLibrarysArithmeticExactly)
+{
+    const std::vector<Layer> layers {
+        { Weights::sparseFloat, 32, 12 },
+        { Weights::sparseFloat, 24, 8, true, true },   // a recurrent layer: bias and diagonal
+        { Weights::denseFloat, 19, 7, true },          // sixteen rows, then three one by one
+        { Weights::denseFloat, 24, 8, false, true },   // sixteen, then four and four
+        { Weights::sparseInt8, 32, 20, true },
+        { Weights::denseInt8, 24, 8, true, true },
+        { Weights::denseInt8, 16, 1100 },              // more than 256 blocks a row: summed block by block
+    };
+
+    for (size_t n = 0; n < layers.size(); ++n)
+    {
+        LayerMemory memory;
+        const auto built = build (memory, layers[n], 100u + (unsigned) n);
+        ASSERT_EQ (memory.run (built.descriptor, built.out, built.in), 1) << "layer " << n;
+        EXPECT_EQ (memory.floats (built.out, layers[n].rows), built.expected) << "layer " << n;
+    }
+}
+
+TEST (RnnoiseKernels, RefusesWhatItCannotComputeSafely)
+{
+    constexpr uint32_t end = LayerMemory::memorySize;
+
+    struct Refusal
+    {
+        const char* name;
+        Layer layer;
+        // Changes the built layer, or the call: descriptor, out, in.
+        std::function<void (LayerMemory&, BuiltLayer&)> spoil;
+    };
+
+    const Layer sparse { Weights::sparseInt8, 32, 20 };
+    const Layer sparseFloat { Weights::sparseFloat, 32, 12 };
+    const Layer dense { Weights::denseInt8, 16, 16 };
+
+    const std::vector<Refusal> refusals {
+        { "descriptor past the end", dense, [] (LayerMemory&, BuiltLayer& b) { b.descriptor = end - 20; } },
+        { "output past the end", dense, [] (LayerMemory&, BuiltLayer& b) { b.out = end - 32; } },
+        { "input past the end", dense, [] (LayerMemory&, BuiltLayer& b) { b.in = end - 32; } },
+        { "input overlapping the output", dense, [] (LayerMemory&, BuiltLayer& b) { b.in = b.out + 8; } },
+        { "unaligned output", dense, [] (LayerMemory&, BuiltLayer& b) { b.out += 2; } },
+        { "no rows", dense, [] (LayerMemory& m, BuiltLayer& b) { m.write (b.descriptor + 32, 0); } },
+        { "negative inputs", dense, [] (LayerMemory& m, BuiltLayer& b) { m.write (b.descriptor + 28, -4); } },
+        { "dense int8 inputs not in fours", dense, [] (LayerMemory& m, BuiltLayer& b) { m.write (b.descriptor + 28, 15); } },
+        { "more inputs than the quantiser holds", dense,
+          [] (LayerMemory& m, BuiltLayer& b) { m.write (b.descriptor + 28, 2052); b.in = m.reserve (2052); } },
+        { "weights past the end", dense, [] (LayerMemory& m, BuiltLayer& b) { m.write (b.descriptor + 8, (int32_t) (end - 64)); } },
+        { "diagonal without three gates", dense,
+          [] (LayerMemory& m, BuiltLayer& b) { m.write (b.descriptor + 20, (int32_t) b.weights); } },
+        { "sparse rows not in eights", sparse, [] (LayerMemory& m, BuiltLayer& b) { m.write (b.descriptor + 32, 30); } },
+        { "index past the end", sparse, [] (LayerMemory& m, BuiltLayer& b) { m.write (b.descriptor + 16, (int32_t) (end - 8)); } },
+        { "index count running past the end", sparse, [] (LayerMemory& m, BuiltLayer& b) { m.write (b.index, 1 << 28); } },
+        { "negative position", sparse, [] (LayerMemory& m, BuiltLayer& b) { m.write (b.index + 4, -1); } },
+        { "position of the last three inputs", sparse, [] (LayerMemory& m, BuiltLayer& b) { m.write (b.index + 4, 17); } },
+        { "float position past the inputs", sparseFloat,
+          [] (LayerMemory& m, BuiltLayer& b) { m.write (b.index + 4, 1 << 20); } },
+        { "float weights overlapping the output", sparseFloat,
+          [] (LayerMemory& m, BuiltLayer& b) { m.write (b.descriptor + 12, (int32_t) b.out); } },
+    };
+
+    for (const auto& refusal : refusals)
+    {
+        {
+            LayerMemory unspoiled;
+            const auto built = build (unspoiled, refusal.layer, 5);
+            ASSERT_EQ (unspoiled.run (built.descriptor, built.out, built.in), 1) << refusal.name;
+        }
+
+        LayerMemory memory;
+        auto built = build (memory, refusal.layer, 5);
+        refusal.spoil (memory, built);
+        EXPECT_EQ (memory.run (built.descriptor, built.out, built.in), 0) << refusal.name;
+    }
+}
+} // namespace

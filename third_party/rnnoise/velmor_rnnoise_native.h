@@ -1,0 +1,32 @@
+/* Native stand-ins for the translated module's hottest functions, working on its linear memory.
+   The translated function stays as the fallback for anything a stand-in does not take. */
+#ifndef VELMOR_RNNOISE_NATIVE_H
+#define VELMOR_RNNOISE_NATIVE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct Z_rnnoise_instance_t;
+
+/* The module's imports: its own instance, and whether it runs the translated code only. */
+struct Z_a_instance_t
+{
+    struct Z_rnnoise_instance_t* module;
+    int translatedOnly;
+};
+
+/* One linear layer (the library's compute_linear) on the layer descriptor at `layer`, writing the
+   outputs at `out` from the inputs at `in`, all addresses in `memory`. Gives the same floats as
+   the translated function, bit for bit. Returns 0 without computing anything final when it does
+   not take the call: a descriptor it does not know, an address out of bounds, overlapping input
+   and output. The caller then runs the translated function, which traps where it must. */
+int velmorRnnComputeLinear (uint8_t* memory, uint64_t memorySize, uint32_t layer, uint32_t out, uint32_t in);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
