@@ -69,8 +69,9 @@ string(APPEND source [=[
 #include "velmor_rnnoise_native.h"
 
 static void w2c_rnn_compute_linear_c(Z_rnnoise_instance_t* instance, u32 w2c_p0, u32 w2c_p1, u32 w2c_p2) {
-  if (!instance->Z_a_instance->translatedOnly
-      && velmorRnnComputeLinear(instance->w2c_c.data, instance->w2c_c.size, w2c_p0, w2c_p1, w2c_p2))
+  const int kernels = instance->Z_a_instance->kernels;
+  if (kernels != velmorRnnTranslated
+      && velmorRnnComputeLinear(instance->w2c_c.data, instance->w2c_c.size, w2c_p0, w2c_p1, w2c_p2, kernels))
     return;
   w2c_rnn_compute_linear_c_translated(instance, w2c_p0, w2c_p1, w2c_p2);
 }

@@ -82,7 +82,9 @@ bool RnnoiseModule::create()
     instance = std::make_unique<Instance>();
     auto* inst = instance.get();
     inst->imports.module = &inst->module;
-    inst->imports.translatedOnly = kernels == Kernels::translatedOnly ? 1 : 0;
+    inst->imports.kernels = kernels == Kernels::widest     ? velmorRnnWidest
+                          : kernels == Kernels::baseline ? velmorRnnBaseline
+                                                         : velmorRnnTranslated;
 
     std::jmp_buf trapped;
     std::jmp_buf* const previous = trapTarget;

@@ -11,11 +11,12 @@ public:
     // The 0.2 model's output lags its input by this many whole frames.
     static constexpr int outputLagFrames = 2;
 
-    // Native runs the network's linear layers in our own vectorised kernel, which gives the same
-    // floats; translatedOnly keeps the translated code throughout, as the reference it is held to.
-    enum class Kernels { native, translatedOnly };
+    // The network's linear layers run in our own vectorised kernel, which gives the same floats as
+    // the translated code: with the widest instructions the processor has, or with the baseline SSE2.
+    // translatedOnly keeps the translated code throughout, as the reference the kernel is held to.
+    enum class Kernels { widest, baseline, translatedOnly };
 
-    explicit RnnoiseModule (Kernels kernels = Kernels::native);
+    explicit RnnoiseModule (Kernels kernels = Kernels::widest);
     ~RnnoiseModule();
 
     // Instantiates the module and creates the network state. False when that failed.

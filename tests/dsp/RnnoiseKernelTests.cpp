@@ -68,18 +68,23 @@ TEST (RnnoiseKernels, NetworkOutputIsBitIdenticalToTheTranslatedCode)
 
     for (const auto& fixture : fixtures)
     {
-        const auto native = runFrames (RnnoiseModule::Kernels::native, fixture.samples);
         const auto translated = runFrames (RnnoiseModule::Kernels::translatedOnly, fixture.samples);
-        ASSERT_EQ (native.size(), translated.size());
 
-        size_t firstDifference = native.size();
-        for (size_t i = 0; i < native.size() && firstDifference == native.size(); ++i)
-            if (std::memcmp (&native[i], &translated[i], sizeof (float)) != 0)
-                firstDifference = i;
+        for (const auto kernels : { RnnoiseModule::Kernels::widest, RnnoiseModule::Kernels::baseline })
+        {
+            const auto native = runFrames (kernels, fixture.samples);
+            ASSERT_EQ (native.size(), translated.size());
 
-        EXPECT_EQ (firstDifference, native.size())
-            << fixture.name << ": first difference at sample " << firstDifference << " (frame "
-            << firstDifference / RnnoiseModule::frameSize << ")";
+            size_t firstDifference = native.size();
+            for (size_t i = 0; i < native.size() && firstDifference == native.size(); ++i)
+                if (std::memcmp (&native[i], &translated[i], sizeof (float)) != 0)
+                    firstDifference = i;
+
+            EXPECT_EQ (firstDifference, native.size())
+                << fixture.name << (kernels == RnnoiseModule::Kernels::widest ? ", widest" : ", baseline")
+                << ": first difference at sample " << firstDifference << " (frame "
+                << firstDifference / RnnoiseModule::frameSize << ")";
+        }
     }
 }
 
@@ -121,9 +126,9 @@ public:
         return values;
     }
 
-    int run (uint32_t layer, uint32_t out, uint32_t in)
+    int run (uint32_t layer, uint32_t out, uint32_t in, int kernels = velmorRnnWidest)
     {
-        return velmorRnnComputeLinear (bytes.data(), bytes.size(), layer, out, in);
+        return velmorRnnComputeLinear (bytes.data(), bytes.size(), layer, out, in, kernels);
     }
 
 private:
@@ -279,13 +284,15 @@ TEST (RnnoiseKernels, EveryLayerKindMatchesTheLibrarysArithmeticExactly)
         { Weights::denseInt8, 16, 1100 },              // more than 256 blocks a row: summed block by block
     };
 
-    for (size_t n = 0; n < layers.size(); ++n)
-    {
-        LayerMemory memory;
-        const auto built = build (memory, layers[n], 100u + (unsigned) n);
-        ASSERT_EQ (memory.run (built.descriptor, built.out, built.in), 1) << "layer " << n;
-        EXPECT_EQ (memory.floats (built.out, layers[n].rows), built.expected) << "layer " << n;
-    }
+    for (const int kernels : { velmorRnnWidest, velmorRnnBaseline })
+        for (size_t n = 0; n < layers.size(); ++n)
+        {
+            LayerMemory memory;
+            const auto built = build (memory, layers[n], 100u + (unsigned) n);
+            ASSERT_EQ (memory.run (built.descriptor, built.out, built.in, kernels), 1) << "layer " << n;
+            EXPECT_EQ (memory.floats (built.out, layers[n].rows), built.expected)
+                << "layer " << n << (kernels == velmorRnnWidest ? ", widest" : ", baseline");
+        }
 }
 
 TEST (RnnoiseKernels, RefusesWhatItCannotComputeSafely)
@@ -342,5 +349,9 @@ TEST (RnnoiseKernels, RefusesWhatItCannotComputeSafely)
         refusal.spoil (memory, built);
         EXPECT_EQ (memory.run (built.descriptor, built.out, built.in), 0) << refusal.name;
     }
+
+    LayerMemory memory;
+    const auto built = build (memory, dense, 5);
+    EXPECT_EQ (memory.run (built.descriptor, built.out, built.in, velmorRnnTranslated), 0) << "no kernel asked for";
 }
 } // namespace

@@ -18,6 +18,20 @@
  #define VELMOR_RNN_SSE2 0
 #endif
 
+// The int8 layers also have an AVX2 form, chosen at run time: the build itself assumes only SSE2.
+#if VELMOR_RNN_SSE2 && (defined(__GNUC__) || defined(__clang__))
+ #define VELMOR_RNN_AVX2 1
+ #define VELMOR_RNN_AVX2_TARGET __attribute__ ((target ("avx2")))
+ #include <immintrin.h>
+#elif VELMOR_RNN_SSE2 && defined(_MSC_VER)
+ #define VELMOR_RNN_AVX2 1
+ #define VELMOR_RNN_AVX2_TARGET
+ #include <immintrin.h>
+ #include <intrin.h>
+#else
+ #define VELMOR_RNN_AVX2 0
+#endif
+
 namespace
 {
 // The library's own limit on a quantised layer's inputs (its stack buffer).
@@ -321,7 +335,90 @@ void int8RowBlock (float* out, const float* scale, const uint8_t*& weights, int3
 #endif
 }
 
-bool sparseInt8 (const Memory& memory, const LinearLayer& layer, float* out, const int16_t* x) noexcept
+#if VELMOR_RNN_AVX2
+bool cpuHasAvx2() noexcept
+{
+ #if defined(_MSC_VER) && ! defined(__clang__)
+    int info[4];
+    __cpuid (info, 0);
+    if (info[0] < 7)
+        return false;
+    __cpuid (info, 1);
+    const bool osSavesYmm = ((info[2] >> 27) & 1) != 0 && ((info[2] >> 28) & 1) != 0 && (_xgetbv (0) & 6) == 6;
+    __cpuidex (info, 7, 0);
+    return osSavesYmm && ((info[1] >> 5) & 1) != 0;
+ #else
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+ #endif
+}
+
+// Read once when the library loads, never on the audio thread.
+const bool hasAvx2 = cpuHasAvx2();
+
+// Eight lanes: rows 0..3 (first) or 4..7 (second), two half-sums per row.
+VELMOR_RNN_AVX2_TARGET inline void addBlockAvx2 (__m256i& first, __m256i& second, const uint8_t* w, const int16_t* xj) noexcept
+{
+    int64_t four;
+    std::memcpy (&four, xj, sizeof (four));
+    const __m256i xv = _mm256_set1_epi64x (four);
+    const __m256i w03 = _mm256_cvtepi8_epi16 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (w)));
+    const __m256i w47 = _mm256_cvtepi8_epi16 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (w + 16)));
+    first = _mm256_add_epi32 (first, _mm256_madd_epi16 (w03, xv));
+    second = _mm256_add_epi32 (second, _mm256_madd_epi16 (w47, xv));
+}
+
+// hadd gives rows 0 1 4 5 | 2 3 6 7; the permute puts them in order.
+VELMOR_RNN_AVX2_TARGET inline __m256 rowsAvx2 (const __m256i& first, const __m256i& second) noexcept
+{
+    return _mm256_cvtepi32_ps (_mm256_permute4x64_epi64 (_mm256_hadd_epi32 (first, second), _MM_SHUFFLE (3, 1, 2, 0)));
+}
+
+// The same row block as int8RowBlock, a row pair's four weights widened at once.
+template <typename NextInput>
+VELMOR_RNN_AVX2_TARGET void int8RowBlockAvx2 (float* out, const float* scale, const uint8_t*& weights, int32_t count,
+                                             const int16_t* x, NextInput&& nextInput) noexcept
+{
+    __m256 y;
+    if (sumsExactInIntegers (count))
+    {
+        __m256i first = _mm256_setzero_si256(), second = first;
+        for (int32_t j = 0; j < count; ++j, weights += 32)
+            addBlockAvx2 (first, second, weights, x + nextInput());
+        y = rowsAvx2 (first, second);
+    }
+    else
+    {
+        y = _mm256_setzero_ps();
+        for (int32_t j = 0; j < count; ++j, weights += 32)
+        {
+            __m256i first = _mm256_setzero_si256(), second = first;
+            addBlockAvx2 (first, second, weights, x + nextInput());
+            y = _mm256_add_ps (y, rowsAvx2 (first, second));
+        }
+    }
+    _mm256_storeu_ps (out, _mm256_mul_ps (y, _mm256_loadu_ps (scale)));
+}
+#endif
+
+// One row block, in the widest form this processor has unless the baseline is asked for.
+template <typename NextInput>
+void int8Rows (bool widest, float* out, const float* scale, const uint8_t*& weights, int32_t count,
+               const int16_t* x, NextInput&& nextInput) noexcept
+{
+#if VELMOR_RNN_AVX2
+    if (widest && hasAvx2)
+    {
+        int8RowBlockAvx2 (out, scale, weights, count, x, nextInput);
+        return;
+    }
+#else
+    (void) widest;
+#endif
+    int8RowBlock (out, scale, weights, count, x, nextInput);
+}
+
+bool sparseInt8 (bool widest, const Memory& memory, const LinearLayer& layer, float* out, const int16_t* x) noexcept
 {
     PositionReader index (memory.at (layer.weightsIndex), layer.inputs);
     const uint8_t* weights = memory.at (layer.int8Weights);
@@ -330,13 +427,13 @@ bool sparseInt8 (const Memory& memory, const LinearLayer& layer, float* out, con
     for (int row = 0; row < layer.outputs; row += 8)
     {
         const int32_t count = index.count();
-        int8RowBlock (out + row, scale + row, weights, count > 0 ? count : 0, x, [&index] { return index.position(); });
+        int8Rows (widest, out + row, scale + row, weights, count > 0 ? count : 0, x, [&index] { return index.position(); });
     }
 
     return index.isValid();
 }
 
-void denseInt8 (const Memory& memory, const LinearLayer& layer, float* out, const int16_t* x) noexcept
+void denseInt8 (bool widest, const Memory& memory, const LinearLayer& layer, float* out, const int16_t* x) noexcept
 {
     const uint8_t* weights = memory.at (layer.int8Weights);
     const auto* scale = reinterpret_cast<const float*> (memory.at (layer.scale));
@@ -345,7 +442,7 @@ void denseInt8 (const Memory& memory, const LinearLayer& layer, float* out, cons
     for (int row = 0; row < layer.outputs; row += 8)
     {
         int32_t position = -4;
-        int8RowBlock (out + row, scale + row, weights, blocks, x, [&position] { return position += 4; });
+        int8Rows (widest, out + row, scale + row, weights, blocks, x, [&position] { return position += 4; });
     }
 }
 
@@ -357,8 +454,13 @@ bool overlaps (uint32_t a, uint64_t aBytes, uint32_t b, uint64_t bBytes) noexcep
 bool floatAligned (uint32_t address) noexcept { return (address & 3u) == 0; }
 } // namespace
 
-extern "C" int velmorRnnComputeLinear (uint8_t* base, uint64_t size, uint32_t layerAddress, uint32_t outAddress, uint32_t inAddress)
+extern "C" int velmorRnnComputeLinear (uint8_t* base, uint64_t size, uint32_t layerAddress, uint32_t outAddress,
+                                       uint32_t inAddress, int kernels)
 {
+    if (kernels != velmorRnnBaseline && kernels != velmorRnnWidest)
+        return 0;
+
+    const bool widest = kernels == velmorRnnWidest;
     const Memory memory (base, size);
     LinearLayer layer;
     if (! readLayer (memory, layerAddress, layer) || layer.inputs <= 0 || layer.outputs <= 0)
@@ -423,7 +525,7 @@ extern "C" int velmorRnnComputeLinear (uint8_t* base, uint64_t size, uint32_t la
                 || overlaps (outAddress, outBytes, layer.int8Weights, 32 * blocks)
                 || overlaps (outAddress, outBytes, layer.weightsIndex, 4 * (rows / 8 + blocks)))
                 return 0;
-            if (! sparseInt8 (memory, layer, out, x))
+            if (! sparseInt8 (widest, memory, layer, out, x))
                 return 0;
         }
         else
@@ -431,7 +533,7 @@ extern "C" int velmorRnnComputeLinear (uint8_t* base, uint64_t size, uint32_t la
             if (layer.inputs % 4 != 0 || ! memory.holds (layer.int8Weights, rows * cols)
                 || overlaps (outAddress, outBytes, layer.int8Weights, rows * cols))
                 return 0;
-            denseInt8 (memory, layer, out, x);
+            denseInt8 (widest, memory, layer, out, x);
         }
     }
     else

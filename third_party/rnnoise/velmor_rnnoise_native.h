@@ -11,19 +11,29 @@ extern "C" {
 
 struct Z_rnnoise_instance_t;
 
-/* The module's imports: its own instance, and whether it runs the translated code only. */
+/* Which code runs the linear layers: the translated function, the native kernel with the SSE2 every
+   x86-64 processor has, or the native kernel with the widest instructions this processor has. */
+enum
+{
+    velmorRnnTranslated = 0,
+    velmorRnnBaseline = 1,
+    velmorRnnWidest = 2
+};
+
+/* The module's imports: its own instance, and the kernels it runs. */
 struct Z_a_instance_t
 {
     struct Z_rnnoise_instance_t* module;
-    int translatedOnly;
+    int kernels;
 };
 
 /* One linear layer (the library's compute_linear) on the layer descriptor at `layer`, writing the
-   outputs at `out` from the inputs at `in`, all addresses in `memory`. Gives the same floats as
+   outputs at `out` from the inputs at `in`, all addresses in `memory`, with velmorRnnBaseline or
+   velmorRnnWidest kernels. Gives the same floats as
    the translated function, bit for bit. Returns 0 without computing anything final when it does
    not take the call: a descriptor it does not know, an address out of bounds, overlapping input
    and output. The caller then runs the translated function, which traps where it must. */
-int velmorRnnComputeLinear (uint8_t* memory, uint64_t memorySize, uint32_t layer, uint32_t out, uint32_t in);
+int velmorRnnComputeLinear (uint8_t* memory, uint64_t memorySize, uint32_t layer, uint32_t out, uint32_t in, int kernels);
 
 #ifdef __cplusplus
 }
