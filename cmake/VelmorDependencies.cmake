@@ -2,8 +2,9 @@
 find_package(JUCE CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(VELMOR_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg zlib libcurl)
-# JUCE opens libfftw3f.so at run time; the check makes a missing package fail at configure time.
-pkg_check_modules(VELMOR_FFTW REQUIRED fftw3f)
+# JUCE opens libfftw3f.so at run time; our own real transforms link it, with its thread-safe planner.
+pkg_check_modules(VELMOR_FFTW REQUIRED IMPORTED_TARGET fftw3f)
+find_library(VELMOR_FFTW_THREADS fftw3f_threads REQUIRED HINTS ${VELMOR_FFTW_LIBRARY_DIRS})
 
 # Clang 19 and later check template bodies that are never instantiated, and reject one in JUCE
 # 7.0.5's AudioPluginInstance (a constructor template passing an array to AudioProcessor). Parsing
