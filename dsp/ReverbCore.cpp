@@ -252,14 +252,24 @@ void ReverbAllpass::process (float* samples, int numSamples) noexcept
     const int size = (int) buffer.size();
     int p = position;
 
-    for (int n = 0; n < numSamples; ++n)
+    // In straight runs up to the end of the line: within a run each sample reads and writes a cell of
+    // its own, so the loop vectorises.
+    for (int start = 0; start < numSamples;)
     {
-        const float input = samples[n];
-        const float delayed = data[p];
-        data[p] = delayed * allpassFeedback + input;
-        if (++p >= size)
+        const int run = juce::jmin (numSamples - start, size - p);
+        float* const line = data + p;
+        float* const io = samples + start;
+        for (int n = 0; n < run; ++n)
+        {
+            const float input = io[n];
+            const float delayed = line[n];
+            line[n] = delayed * allpassFeedback + input;
+            io[n] = delayed - input;
+        }
+        start += run;
+        p += run;
+        if (p >= size)
             p = 0;
-        samples[n] = delayed - input;
     }
 
     position = p;
