@@ -25,11 +25,11 @@ inline float fastLog2 (float x) noexcept
     bits = (bits & 0x7fffffu) | 0x3f800000u;
     float m;
     std::memcpy (&m, &bits, sizeof (m));
-    if (m > 1.41421356f)
-    {
-        m *= 0.5f;
-        ++exponent;
-    }
+    // Both sides worked out, then chosen: a select, not a branch, so loops of it vectorise.
+    const bool high = m > 1.41421356f;
+    const float halved = m * 0.5f;
+    m = high ? halved : m;
+    exponent += high ? 1 : 0;
 
     const float s = (m - 1.0f) / (m + 1.0f);
     const float s2 = s * s;
@@ -147,10 +147,35 @@ inline size_t ringIndex (std::int64_t count, int ringSize) noexcept
 }
 
 // Phase wrapped into [−π, π), so that accumulated phases keep their float precision however long they run.
-inline double wrapPhase (double phase) noexcept
+// floor for |x| < 2^31 by integer truncation, which vectorises where the library's floor is a call.
+inline float floorOfSmall (float x) noexcept
 {
-    constexpr double twoPi = juce::MathConstants<double>::twoPi;
-    return phase - twoPi * std::floor ((phase + juce::MathConstants<double>::pi) / twoPi);
+    const auto truncated = static_cast<float> (static_cast<int> (x));
+    return truncated - (truncated > x ? 1.0f : 0.0f);
+}
+
+// A phase into [−π, π] (to the float resolution of the phase given), for |phase| up to about 10^9 rad.
+inline float wrapPhase (float phase) noexcept
+{
+    constexpr float twoPi = juce::MathConstants<float>::twoPi;
+    return phase - twoPi * floorOfSmall ((phase + juce::MathConstants<float>::pi) * (1.0f / twoPi));
+}
+
+// sin and cos together, to within about 2e-7, for |x| up to a few π: the nearest quarter turn taken out
+// in two steps (Cody and Waite), then the minimax polynomials of both on [−π/4, π/4], swapped and signed
+// for the quadrant. Branch-free, so loops of it vectorise.
+inline void fastSinCos (float x, float& sine, float& cosine) noexcept
+{
+    const float quarterTurns = floorOfSmall (x * 0.63661977f + 0.5f);
+    const int quadrant = static_cast<int> (quarterTurns);
+    const float r = (x - quarterTurns * 1.5703125f) - quarterTurns * 4.8382679e-4f;
+    const float z = r * r;
+    const float sinR = r + r * z * (-1.6666654611e-1f + z * (8.3321608736e-3f + z * -1.9515295891e-4f));
+    const float cosR = 1.0f - 0.5f * z + z * z * (4.166664568e-2f + z * (-1.388731625e-3f + z * 2.443315711e-5f));
+    const bool odd = (quadrant & 1) != 0;
+    const float s = odd ? cosR : sinR, c = odd ? sinR : cosR;
+    sine = (quadrant & 2) != 0 ? -s : s;
+    cosine = ((quadrant + 1) & 2) != 0 ? -c : c;
 }
 
 // A non-finite sample would stick in any envelope or filter state it reaches; it counts as silence.
@@ -234,21 +259,26 @@ inline double biquadMagnitude (const Biquad& c, double frequency, double sampleR
 
 // atan2 to within about 1e-5 rad, with the library's quadrants (atan2 (0, 0) is 0): the phase vocoder
 // takes one per bin and frame, where the library's own is the heaviest call.
-inline float fastAtan2 (float y, float x) noexcept
+// The same for finite values without the library's call for zeros, branch-free for vector loops:
+// (±0, ±0) gives ±0 whatever the sign of x.
+inline float fastAtan2Finite (float y, float x) noexcept
 {
     const float ax = std::abs (x), ay = std::abs (y);
     const float big = juce::jmax (ax, ay);
-    if (! (big > 0.0f))
-        return std::atan2 (y, x); // zeros (signed) and NaN as the library has them
-
-    const float a = juce::jmin (ax, ay) / big;
+    const float a = juce::jmin (ax, ay) / (big > 0.0f ? big : 1.0f);
     const float s = a * a;
-    float r = a * (0.99997726f + s * (-0.33262347f + s * (0.19354346f + s * (-0.11643287f + s * (0.05265332f + s * -0.01172120f)))));
-    if (ay > ax)
-        r = 1.57079633f - r;
-    if (x < 0.0f)
-        r = 3.14159265f - r;
-    return std::signbit (y) ? -r : r;
+    const float octant = a * (0.99997726f + s * (-0.33262347f + s * (0.19354346f + s * (-0.11643287f + s * (0.05265332f + s * -0.01172120f)))));
+    const float reflected = 1.57079633f - octant;
+    const float quadrant = ay > ax ? reflected : octant;
+    const float mirrored = 3.14159265f - quadrant;
+    return std::copysign (x < 0.0f ? mirrored : quadrant, y);
+}
+
+inline float fastAtan2 (float y, float x) noexcept
+{
+    if (! (juce::jmax (std::abs (x), std::abs (y)) > 0.0f))
+        return std::atan2 (y, x); // zeros (signed) and NaN as the library has them
+    return fastAtan2Finite (y, x);
 }
 
 // Sums over float arrays with eight running partial sums, which the compiler keeps in vector registers:

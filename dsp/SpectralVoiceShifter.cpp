@@ -187,28 +187,29 @@ void SpectralVoiceShifter::processFrame() noexcept
         frame[(size_t) i] = window[(size_t) i] * inputFifo[(size_t) ((fifoPosition + i - frameSize) & fifoMask)];
     fft.forward (frame.data(), spectrum.data());
 
-    // 2. Magnitudes, phases and instantaneous frequencies.
-    const double binHz = fs / frameSize;
-    const double hopToHz = fs / (twoPi * hopSize);
-    for (int k = 0; k < binCount; ++k)
+    // 2. Magnitudes, phases and instantaneous frequencies, in float and branch-free so the loop vectorises.
+    // A bin's expected advance per hop, k·2π·hop/size, is k quarter turns: k mod 4 of them after wrapping.
+    const auto binHz = (float) (fs / frameSize);
+    const auto hopToHz = (float) (fs / (twoPi * hopSize));
     {
-        const auto& bin = spectrum[(size_t) k];
-        // Spectrum values are far from float overflow, so the plain root is as good as hypot, and cheaper.
-        const float m = std::sqrt (bin.real() * bin.real() + bin.imag() * bin.imag());
-        const float phase = dspmath::fastAtan2 (bin.imag(), bin.real());
+        const Complex* __restrict bins = spectrum.data();
+        float* __restrict previous = previousPhase.data();
+        float* __restrict instantaneous = frequency.data();
+        float* __restrict logMagnitudes = logMagnitude.data();
+        const float known = hasPreviousFrame ? 1.0f : 0.0f;
 
-        if (hasPreviousFrame)
+        for (int k = 0; k < binCount; ++k)
         {
-            const double delta = dspmath::wrapPhase ((double) phase - previousPhase[(size_t) k] - k * (pi / 2.0));
-            frequency[(size_t) k] = (float) (delta * hopToHz + k * binHz);
+            const float re = bins[k].real(), im = bins[k].imag();
+            // Spectrum values are far from float overflow, so the plain root is as good as hypot, and cheaper.
+            const float m = std::sqrt (re * re + im * im);
+            const float phase = dspmath::fastAtan2Finite (im, re);
+            const float expected = (float) (k & 3) * juce::MathConstants<float>::halfPi;
+            const float delta = dspmath::wrapPhase (phase - previous[k] - expected);
+            instantaneous[k] = known * delta * hopToHz + (float) k * binHz;
+            previous[k] = phase;
+            logMagnitudes[k] = dspmath::fastLog (m + magnitudeFloor);
         }
-        else
-        {
-            frequency[(size_t) k] = (float) (k * binHz);
-        }
-
-        previousPhase[(size_t) k] = phase;
-        logMagnitude[(size_t) k] = dspmath::fastLog (m + magnitudeFloor);
     }
     hasPreviousFrame = true;
 
@@ -237,19 +238,28 @@ void SpectralVoiceShifter::processFrame() noexcept
     remapBins (envelope.data(), formantRatio, true, warpedEnvelope.data());
 
     // 5. Resynthesis with accumulated phases, wrapped every hop: an unwrapped float phase loses its
-    // fraction within minutes and the output turns to noise.
-    const double hzToHop = twoPi * hopSize / fs;
-    synthesisSpectrum[0] = { dspmath::fastExp (warpedEnvelope[0] + shiftedFine[0]), 0.0f };
-    for (int k = 1; k < topBin; ++k)
+    // fraction within minutes and the output turns to noise. Wrapped, a hop's advance (under 4000 rad
+    // even at the top bin an octave up) rounds by at most 2.4e-4 rad in float.
+    const auto hzToHop = (float) (twoPi * hopSize / fs);
     {
-        const double advanced = dspmath::wrapPhase ((double) synthesisPhase[(size_t) k] + shiftedFrequency[(size_t) k] * hzToHop);
-        synthesisPhase[(size_t) k] = (float) advanced;
-        const float magnitude = dspmath::fastExp (warpedEnvelope[(size_t) k] + shiftedFine[(size_t) k]);
-        const auto angle = (float) advanced; // within ±π: float precision is plenty
-        const Complex bin (magnitude * std::cos (angle), magnitude * std::sin (angle));
-        synthesisSpectrum[(size_t) k] = bin;
+        Complex* __restrict out = synthesisSpectrum.data();
+        float* __restrict phases = synthesisPhase.data();
+        const float* __restrict advance = shiftedFrequency.data();
+        const float* __restrict logEnvelope = warpedEnvelope.data();
+        const float* __restrict logFine = shiftedFine.data();
+
+        for (int k = 1; k < topBin; ++k)
+        {
+            const float phase = dspmath::wrapPhase (phases[k] + advance[k] * hzToHop);
+            phases[k] = phase;
+            const float magnitude = dspmath::fastExp (logEnvelope[k] + logFine[k]);
+            float sine, cosine;
+            dspmath::fastSinCos (phase, sine, cosine);
+            out[k] = Complex (magnitude * cosine, magnitude * sine);
+        }
+        out[0] = { dspmath::fastExp (logEnvelope[0] + logFine[0]), 0.0f };
+        out[topBin] = { dspmath::fastExp (logEnvelope[topBin] + logFine[topBin]), 0.0f };
     }
-    synthesisSpectrum[(size_t) topBin] = { dspmath::fastExp (warpedEnvelope[(size_t) topBin] + shiftedFine[(size_t) topBin]), 0.0f };
     fft.inverse (synthesisSpectrum.data(), synthesisFrame.data());
 
     // 6. Overlap-add, with the window power for normalisation.

@@ -61,6 +61,38 @@ TEST (DspMath, FastAtan2FollowsTheLibraryInEveryQuadrant)
 
     for (const auto& [y, x] : { std::pair { 0.0f, 0.0f }, { -0.0f, -1.0f }, { 0.0f, -1.0f }, { 1.0f, 0.0f }, { -1.0f, 0.0f } })
         EXPECT_NEAR (dspmath::fastAtan2 (y, x), std::atan2 (y, x), 1.0e-6f) << y << ", " << x;
+
+    // The branch-free form is the same away from zero; at zero it gives a signed zero.
+    for (const auto& [y, x] : { std::pair { 0.3f, -2.0f }, { -1.0e-30f, 5.0f }, { 7.0f, 7.0f }, { -0.0f, -1.0f } })
+        EXPECT_EQ (dspmath::fastAtan2Finite (y, x), dspmath::fastAtan2 (y, x)) << y << ", " << x;
+    EXPECT_EQ (dspmath::fastAtan2Finite (0.0f, -0.0f), 0.0f);
+    EXPECT_TRUE (std::signbit (dspmath::fastAtan2Finite (-0.0f, 0.0f)));
+}
+
+// The phase vocoder's synthesis: sin and cos over several turns, the phase wrap and the floor under it.
+TEST (DspMath, FastSinCosAndThePhaseWrapFollowTheLibrary)
+{
+    constexpr double pi = juce::MathConstants<double>::pi;
+    double worst = 0.0;
+    for (double x = -3.0 * pi; x <= 3.0 * pi; x += 0.000731)
+    {
+        float sine, cosine;
+        dspmath::fastSinCos ((float) x, sine, cosine);
+        const double exact = (double) (float) x;
+        worst = std::max ({ worst, std::abs (sine - std::sin (exact)), std::abs (cosine - std::cos (exact)) });
+    }
+    EXPECT_LT (worst, 3.0e-7);
+
+    for (float phase = -4000.0f; phase <= 4000.0f; phase += 0.37f)
+    {
+        const float wrapped = dspmath::wrapPhase (phase);
+        ASSERT_LE (std::abs (wrapped), pi + 5.0e-4) << phase;
+        // A whole number of turns away, to the float resolution of the phase.
+        ASSERT_NEAR (std::remainder ((double) phase - wrapped, 2.0 * pi), 0.0, 5.0e-4) << phase;
+    }
+
+    for (const float x : { 2.5f, -2.5f, -3.0f, 0.0f, 0.999999f, -0.000001f, 1.0e9f, -123456.5f })
+        EXPECT_EQ (dspmath::floorOfSmall (x), std::floor (x)) << x;
 }
 
 // The saturators' tanh: close to the library's everywhere, relatively close near zero, odd, NaN kept.
