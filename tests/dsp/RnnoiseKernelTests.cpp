@@ -157,13 +157,15 @@ BuiltLayer build (LayerMemory& memory, const Layer& spec, unsigned seed)
     std::uniform_int_distribution<int> byte (-128, 127);
     const int rows = spec.rows, cols = spec.cols;
 
+    const bool sparse = spec.weights == Weights::sparseFloat || spec.weights == Weights::sparseInt8;
+    const bool int8 = spec.weights == Weights::sparseInt8 || spec.weights == Weights::denseInt8;
+
+    // Inputs a little past [-1, 1], where the quantisation wraps.
     std::vector<float> in ((size_t) cols);
     for (auto& x : in)
         x = 1.1f * unit (random);
-    if (cols > 2)
+    if (int8)
         in[1] = 4.0e9f; // quantises to INT_MIN, whose low byte is 0
-    if (spec.weights == Weights::sparseFloat || spec.weights == Weights::denseFloat)
-        in[1] = 0.5f;
 
     std::vector<float> y ((size_t) rows, 0.0f), floatWeights;
     std::vector<int8_t> int8Weights;
@@ -172,8 +174,20 @@ BuiltLayer build (LayerMemory& memory, const Layer& spec, unsigned seed)
     for (auto& s : scale)
         s = 0.001f * (1.0f + unit (random));
 
-    const bool sparse = spec.weights == Weights::sparseFloat || spec.weights == Weights::sparseInt8;
-    const bool int8 = spec.weights == Weights::sparseInt8 || spec.weights == Weights::denseInt8;
+    // One int8 block, eight rows by the four inputs from `position`: its weights and the library's sums.
+    auto addInt8Block = [&] (int row, int position)
+    {
+        const size_t first = int8Weights.size();
+        for (int i = 0; i < 32; ++i)
+            int8Weights.push_back ((int8_t) byte (random));
+        for (int k = 0; k < 8; ++k)
+        {
+            int sum = 0;
+            for (int l = 0; l < 4; ++l)
+                sum += int8Weights[first + (size_t) (4 * k + l)] * quantised (in[(size_t) (position + l)]);
+            y[(size_t) (row + k)] += (float) sum;
+        }
+    };
 
     if (sparse)
     {
@@ -188,16 +202,7 @@ BuiltLayer build (LayerMemory& memory, const Layer& spec, unsigned seed)
                 index.push_back (position);
                 if (int8)
                 {
-                    const size_t first = int8Weights.size();
-                    for (int i = 0; i < 32; ++i)
-                        int8Weights.push_back ((int8_t) byte (random));
-                    for (int k = 0; k < 8; ++k)
-                    {
-                        int sum = 0;
-                        for (int l = 0; l < 4; ++l)
-                            sum += int8Weights[first + (size_t) (4 * k + l)] * quantised (in[(size_t) (position + l)]);
-                        y[(size_t) (row + k)] += (float) sum;
-                    }
+                    addInt8Block (row, position);
                 }
                 else
                 {
@@ -215,18 +220,7 @@ BuiltLayer build (LayerMemory& memory, const Layer& spec, unsigned seed)
     {
         for (int row = 0; row < rows; row += 8)
             for (int j = 0; j < cols; j += 4)
-            {
-                const size_t first = int8Weights.size();
-                for (int i = 0; i < 32; ++i)
-                    int8Weights.push_back ((int8_t) byte (random));
-                for (int k = 0; k < 8; ++k)
-                {
-                    int sum = 0;
-                    for (int l = 0; l < 4; ++l)
-                        sum += int8Weights[first + (size_t) (4 * k + l)] * quantised (in[(size_t) (j + l)]);
-                    y[(size_t) (row + k)] += (float) sum;
-                }
-            }
+                addInt8Block (row, j);
     }
     else
     {

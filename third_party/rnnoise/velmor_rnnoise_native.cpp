@@ -37,7 +37,7 @@ namespace
 // The library's own limit on a quantised layer's inputs (its stack buffer).
 constexpr int maxQuantisedInputs = 2048;
 
-// Field offsets of the library's LinearLayer in the module's 32-bit memory.
+// The fields of the library's LinearLayer, as readLayer finds them in the module's 32-bit memory.
 struct LinearLayer
 {
     uint32_t bias, int8Weights, floatWeights, weightsIndex, diag, scale;
@@ -47,7 +47,7 @@ struct LinearLayer
 class Memory
 {
 public:
-    Memory (uint8_t* base, uint64_t size) noexcept : base (base), size (size) {}
+    Memory (uint8_t* data, uint64_t bytes) noexcept : base (data), size (bytes) {}
 
     bool holds (uint64_t address, uint64_t bytes) const noexcept { return address + bytes <= size; }
 
@@ -58,9 +58,6 @@ public:
         std::memcpy (&value, base + address, sizeof (T));
         return value;
     }
-
-    template <typename T>
-    void write (uint32_t address, T value) const noexcept { std::memcpy (base + address, &value, sizeof (T)); }
 
     uint8_t* at (uint32_t address) const noexcept { return base + address; }
 
