@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <new>
 
 static_assert (sizeof (RealFft::Complex) == sizeof (fftwf_complex), "FFTW's complex is two floats, as ours");
 
@@ -21,17 +22,26 @@ void makePlannerThreadSafe()
 struct RealFft::Plans
 {
     explicit Plans (int size)
-        : samples (fftwf_alloc_real ((size_t) size)),
-          bins (fftwf_alloc_complex ((size_t) size / 2 + 1))
     {
         makePlannerThreadSafe();
-        forward = fftwf_plan_dft_r2c_1d (size, samples, bins, FFTW_ESTIMATE);
-        inverse = fftwf_plan_dft_c2r_1d (size, bins, samples, FFTW_ESTIMATE);
-        if (samples == nullptr || bins == nullptr || forward == nullptr || inverse == nullptr)
+        samples = fftwf_alloc_real ((size_t) size);
+        bins = fftwf_alloc_complex ((size_t) size / 2 + 1);
+        if (samples != nullptr && bins != nullptr)
+        {
+            forward = fftwf_plan_dft_r2c_1d (size, samples, bins, FFTW_ESTIMATE);
+            inverse = fftwf_plan_dft_c2r_1d (size, bins, samples, FFTW_ESTIMATE);
+        }
+
+        if (forward == nullptr || inverse == nullptr)
+        {
+            release();
             throw std::bad_alloc();
+        }
     }
 
-    ~Plans()
+    ~Plans() { release(); }
+
+    void release() noexcept
     {
         if (forward != nullptr)
             fftwf_destroy_plan (forward);
@@ -39,10 +49,13 @@ struct RealFft::Plans
             fftwf_destroy_plan (inverse);
         fftwf_free (samples);
         fftwf_free (bins);
+        forward = inverse = nullptr;
+        samples = nullptr;
+        bins = nullptr;
     }
 
-    float* samples;
-    fftwf_complex* bins;
+    float* samples = nullptr;
+    fftwf_complex* bins = nullptr;
     fftwf_plan forward = nullptr, inverse = nullptr;
 };
 
@@ -59,7 +72,7 @@ void RealFft::forward (const float* samples, Complex* bins) noexcept
 {
     std::memcpy (plans->samples, samples, sizeof (float) * (size_t) size);
     fftwf_execute (plans->forward);
-    std::memcpy (bins, plans->bins, sizeof (fftwf_complex) * (size_t) (size / 2 + 1));
+    std::memcpy (static_cast<void*> (bins), plans->bins, sizeof (fftwf_complex) * (size_t) (size / 2 + 1));
 }
 
 void RealFft::inverse (const Complex* bins, float* samples) noexcept
