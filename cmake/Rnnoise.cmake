@@ -71,7 +71,8 @@ string(APPEND source [=[
 static void w2c_rnn_compute_linear_c(Z_rnnoise_instance_t* instance, u32 w2c_p0, u32 w2c_p1, u32 w2c_p2) {
   const int kernels = instance->Z_a_instance->kernels;
   if (kernels != velmorRnnTranslated
-      && velmorRnnComputeLinear(instance->w2c_c.data, instance->w2c_c.size, w2c_p0, w2c_p1, w2c_p2, kernels))
+      && velmorRnnComputeLinear(instance->w2c_c.data, instance->w2c_c.size, instance->w2c___stack_pointer,
+                                w2c_p0, w2c_p1, w2c_p2, kernels))
     return;
   w2c_rnn_compute_linear_c_translated(instance, w2c_p0, w2c_p1, w2c_p2);
 }
@@ -97,6 +98,11 @@ target_compile_definitions(velmor_rnnoise
 set_source_files_properties("${patched}" "${VELMOR_WASM_RT_IMPL}" PROPERTIES
     COMPILE_OPTIONS "-O2;-w;-include;${VELMOR_RNNOISE_GLUE}/velmor_wasm_trap.h")
 target_include_directories(velmor_rnnoise PUBLIC "${dir}" "${VELMOR_WASM_RT_DIR}" "${VELMOR_RNNOISE_GLUE}")
+# WebAssembly rounds every multiply and add on its own, and the kernel must match it: no fused
+# multiply-adds where the target has them.
+if(CMAKE_C_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(velmor_rnnoise PRIVATE -ffp-contract=off)
+endif()
 set_target_properties(velmor_rnnoise PROPERTIES
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden

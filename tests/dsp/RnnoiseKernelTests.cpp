@@ -11,6 +11,9 @@
 #include <random>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 using namespace velmor::test;
 
 namespace
@@ -98,41 +101,62 @@ struct Layer
     Weights weights;
     int rows, cols;
     bool bias = false, diag = false;
+    // Int8 weights and inputs at full scale, so that a row's float sum passes 2^24 and rounds.
+    bool largeSums = false;
 };
 
+// A module memory of our own with an unreadable page right after it, so that a read past its end
+// crashes the test instead of passing unseen.
 class LayerMemory
 {
 public:
     static constexpr uint32_t memorySize = 1u << 20;
+    // Below it, where the translated code would keep an int8 layer's quantised inputs.
+    static constexpr uint32_t stackPointer = memorySize / 2;
+
+    LayerMemory()
+    {
+        const auto page = (size_t) sysconf (_SC_PAGESIZE);
+        mapped = mmap (nullptr, memorySize + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE (mapped, MAP_FAILED);
+        EXPECT_EQ (mprotect (static_cast<uint8_t*> (mapped) + memorySize, page, PROT_NONE), 0);
+        bytes = static_cast<uint8_t*> (mapped);
+    }
+
+    ~LayerMemory() { munmap (mapped, memorySize + (size_t) sysconf (_SC_PAGESIZE)); }
+
+    LayerMemory (const LayerMemory&) = delete;
+    LayerMemory& operator= (const LayerMemory&) = delete;
 
     template <typename T>
     uint32_t put (const std::vector<T>& values)
     {
         next = (next + 15u) & ~15u;
         const uint32_t at = next;
-        std::memcpy (bytes.data() + at, values.data(), values.size() * sizeof (T));
+        std::memcpy (bytes + at, values.data(), values.size() * sizeof (T));
         next += (uint32_t) (values.size() * sizeof (T));
         return at;
     }
 
     uint32_t reserve (size_t floats) { return put (std::vector<float> (floats, -1.0f)); }
 
-    void write (uint32_t at, int32_t value) { std::memcpy (bytes.data() + at, &value, 4); }
+    void write (uint32_t at, int32_t value) { std::memcpy (bytes + at, &value, 4); }
 
     std::vector<float> floats (uint32_t at, int count) const
     {
         std::vector<float> values ((size_t) count);
-        std::memcpy (values.data(), bytes.data() + at, values.size() * sizeof (float));
+        std::memcpy (values.data(), bytes + at, values.size() * sizeof (float));
         return values;
     }
 
     int run (uint32_t layer, uint32_t out, uint32_t in, int kernels = velmorRnnWidest)
     {
-        return velmorRnnComputeLinear (bytes.data(), bytes.size(), layer, out, in, kernels);
+        return velmorRnnComputeLinear (bytes, memorySize, stackPointer, layer, out, in, kernels);
     }
 
 private:
-    std::vector<uint8_t> bytes = std::vector<uint8_t> (memorySize, 0);
+    void* mapped = nullptr;
+    uint8_t* bytes = nullptr;
     uint32_t next = 64;
 };
 
@@ -166,6 +190,10 @@ BuiltLayer build (LayerMemory& memory, const Layer& spec, unsigned seed)
         x = 1.1f * unit (random);
     if (int8)
         in[1] = 4.0e9f; // quantises to INT_MIN, whose low byte is 0
+    // 127 · 127 three times and 127 · 126 once: every block adds the odd 64389.
+    if (spec.largeSums)
+        for (int j = 0; j < cols; ++j)
+            in[(size_t) j] = j % 4 == 3 ? 126.0f / 127.0f : 1.0f;
 
     std::vector<float> y ((size_t) rows, 0.0f), floatWeights;
     std::vector<int8_t> int8Weights;
@@ -179,7 +207,7 @@ BuiltLayer build (LayerMemory& memory, const Layer& spec, unsigned seed)
     {
         const size_t first = int8Weights.size();
         for (int i = 0; i < 32; ++i)
-            int8Weights.push_back ((int8_t) byte (random));
+            int8Weights.push_back (spec.largeSums ? (int8_t) 127 : (int8_t) byte (random));
         for (int k = 0; k < 8; ++k)
         {
             int sum = 0;
@@ -276,6 +304,7 @@ TEST (RnnoiseKernels, EveryLayerKindMatchesTheLibrarysArithmeticExactly)
         { Weights::sparseInt8, 32, 20, true },
         { Weights::denseInt8, 24, 8, true, true },
         { Weights::denseInt8, 16, 1100 },              // more than 256 blocks a row: summed block by block
+        { Weights::denseInt8, 8, 1200, false, false, true }, // and there the float sums round
     };
 
     for (const int kernels : { velmorRnnWidest, velmorRnnBaseline })
@@ -328,6 +357,14 @@ TEST (RnnoiseKernels, RefusesWhatItCannotComputeSafely)
           [] (LayerMemory& m, BuiltLayer& b) { m.write (b.index + 4, 1 << 20); } },
         { "float weights overlapping the output", sparseFloat,
           [] (LayerMemory& m, BuiltLayer& b) { m.write (b.descriptor + 12, (int32_t) b.out); } },
+        // Every position of a sparse layer this narrow is out of range, yet a block reads four inputs.
+        { "sparse layer of three inputs at the end", sparseFloat,
+          [] (LayerMemory& m, BuiltLayer& b) { m.write (b.descriptor + 28, 3); b.in = end - 12; } },
+        { "output overlapping its own descriptor", dense, [] (LayerMemory&, BuiltLayer& b) { b.out = b.descriptor; } },
+        { "int8 output where the quantised inputs go", dense,
+          [] (LayerMemory&, BuiltLayer& b) { b.out = LayerMemory::stackPointer - 2048; } },
+        { "int8 input where the quantised inputs go", dense,
+          [] (LayerMemory&, BuiltLayer& b) { b.in = LayerMemory::stackPointer - 2048 + 8; } },
     };
 
     for (const auto& refusal : refusals)

@@ -2,8 +2,9 @@
 //
 // The translated code runs every multiply-accumulate as a scalar load, multiply and add, and that is
 // four fifths of a frame. This does the same arithmetic in the same order for each output, so the
-// floats come out identical; only the int8 layers sum in integers, which is exact for the same
-// reason the library's float sums of integers are (see sumsExactInIntegers).
+// floats come out identical (NaN payloads aside: an addition's operands may come in the other order);
+// only the int8 layers sum in integers, which is exact for the same reason the library's float sums
+// of integers are (see sumsExactInIntegers).
 
 #include "velmor_rnnoise_native.h"
 
@@ -109,9 +110,9 @@ bool checkIndex (const Memory& memory, const LinearLayer& layer, uint64_t& block
 }
 
 // Reads a sparse index in order. A position that is not the first of four real inputs makes the
-// reader invalid, and it then gives 0 so that the block in hand stays in bounds; the caller drops
-// the whole result. The outputs overlap nothing the translated code reads, so what was written
-// before does not change what the fallback computes.
+// reader invalid, and it then gives 0 so that the block in hand stays in bounds (a sparse layer has at
+// least four inputs); the caller drops the whole result. The outputs overlap nothing the translated
+// code reads, so what was written before does not change what the fallback computes.
 class PositionReader
 {
 public:
@@ -451,8 +452,8 @@ bool overlaps (uint32_t a, uint64_t aBytes, uint32_t b, uint64_t bBytes) noexcep
 bool floatAligned (uint32_t address) noexcept { return (address & 3u) == 0; }
 } // namespace
 
-extern "C" int velmorRnnComputeLinear (uint8_t* base, uint64_t size, uint32_t layerAddress, uint32_t outAddress,
-                                       uint32_t inAddress, int kernels)
+extern "C" int velmorRnnComputeLinear (uint8_t* base, uint64_t size, uint32_t stackPointer, uint32_t layerAddress,
+                                       uint32_t outAddress, uint32_t inAddress, int kernels)
 {
     if (kernels != velmorRnnBaseline && kernels != velmorRnnWidest)
         return 0;
@@ -464,22 +465,37 @@ extern "C" int velmorRnnComputeLinear (uint8_t* base, uint64_t size, uint32_t la
         return 0;
 
     const auto rows = static_cast<uint64_t> (layer.outputs), cols = static_cast<uint64_t> (layer.inputs);
-    // The translated code writes the outputs as it goes: anything it reads that overlaps them would
-    // give other numbers here, so such a layer stays with it.
-    const uint64_t outBytes = 4 * rows;
-    auto separateFloats = [&] (uint32_t address, uint64_t bytes)
-    {
-        return floatAligned (address) && memory.holds (address, bytes) && ! overlaps (outAddress, outBytes, address, bytes);
-    };
+    const bool int8Layer = layer.floatWeights == 0 && layer.int8Weights != 0;
 
-    if (! floatAligned (outAddress) || ! memory.holds (outAddress, outBytes) || ! separateFloats (inAddress, 4 * cols))
+    // What the translated code writes before it has read everything: the outputs, as it goes, and for
+    // an int8 layer its quantised inputs, just below the module's stack pointer. Anything it reads that
+    // overlaps them would give other numbers here, so such a layer stays with it.
+    const uint64_t outBytes = 4 * rows;
+    if (int8Layer && (stackPointer < maxQuantisedInputs || cols > maxQuantisedInputs))
+        return 0;
+    const uint32_t scratch = stackPointer - maxQuantisedInputs;
+
+    auto untouched = [&] (uint32_t address, uint64_t bytes)
+    {
+        return memory.holds (address, bytes) && ! overlaps (outAddress, outBytes, address, bytes)
+               && ! (int8Layer && overlaps (scratch, cols, address, bytes));
+    };
+    auto untouchedFloats = [&] (uint32_t address, uint64_t bytes) { return floatAligned (address) && untouched (address, bytes); };
+
+    if (! floatAligned (outAddress) || ! memory.holds (outAddress, outBytes)
+        || (int8Layer && overlaps (scratch, cols, outAddress, outBytes))
+        || ! untouched (layerAddress, 36) || ! untouchedFloats (inAddress, 4 * cols))
         return 0;
 
-    if (layer.bias != 0 && ! separateFloats (layer.bias, 4 * rows))
+    if (layer.bias != 0 && ! untouchedFloats (layer.bias, 4 * rows))
         return 0;
 
     // The recurrent weights' diagonal: three gates of `inputs` rows each.
-    if (layer.diag != 0 && (rows != 3 * cols || ! separateFloats (layer.diag, 4 * rows)))
+    if (layer.diag != 0 && (rows != 3 * cols || ! untouchedFloats (layer.diag, 4 * rows)))
+        return 0;
+
+    // A sparse block reads four inputs, however its position came out.
+    if (layer.weightsIndex != 0 && layer.inputs < 4)
         return 0;
 
     const bool blockRows = layer.outputs % 8 == 0;
@@ -493,22 +509,22 @@ extern "C" int velmorRnnComputeLinear (uint8_t* base, uint64_t size, uint32_t la
         if (layer.weightsIndex != 0)
         {
             if (! blockRows || ! checkIndex (memory, layer, blocks)
-                || ! separateFloats (layer.floatWeights, 32 * sizeof (float) * blocks)
-                || overlaps (outAddress, outBytes, layer.weightsIndex, 4 * (rows / 8 + blocks)))
+                || ! untouchedFloats (layer.floatWeights, 32 * sizeof (float) * blocks)
+                || ! untouched (layer.weightsIndex, 4 * (rows / 8 + blocks)))
                 return 0;
             if (! sparseFloat (memory, layer, out, in))
                 return 0;
         }
         else
         {
-            if (! separateFloats (layer.floatWeights, 4 * rows * cols))
+            if (! untouchedFloats (layer.floatWeights, 4 * rows * cols))
                 return 0;
             denseFloat (layer, out, reinterpret_cast<const float*> (memory.at (layer.floatWeights)), in);
         }
     }
     else if (layer.int8Weights != 0)
     {
-        if (! blockRows || layer.inputs > maxQuantisedInputs || ! separateFloats (layer.scale, 4 * rows))
+        if (! blockRows || ! untouchedFloats (layer.scale, 4 * rows))
             return 0;
 
         // The quantised inputs, as sixteen-bit values for the multiply-add.
@@ -518,17 +534,15 @@ extern "C" int velmorRnnComputeLinear (uint8_t* base, uint64_t size, uint32_t la
 
         if (layer.weightsIndex != 0)
         {
-            if (! checkIndex (memory, layer, blocks) || ! memory.holds (layer.int8Weights, 32 * blocks)
-                || overlaps (outAddress, outBytes, layer.int8Weights, 32 * blocks)
-                || overlaps (outAddress, outBytes, layer.weightsIndex, 4 * (rows / 8 + blocks)))
+            if (! checkIndex (memory, layer, blocks) || ! untouched (layer.int8Weights, 32 * blocks)
+                || ! untouched (layer.weightsIndex, 4 * (rows / 8 + blocks)))
                 return 0;
             if (! sparseInt8 (widest, memory, layer, out, x))
                 return 0;
         }
         else
         {
-            if (layer.inputs % 4 != 0 || ! memory.holds (layer.int8Weights, rows * cols)
-                || overlaps (outAddress, outBytes, layer.int8Weights, rows * cols))
+            if (layer.inputs % 4 != 0 || ! untouched (layer.int8Weights, rows * cols))
                 return 0;
             denseInt8 (widest, memory, layer, out, x);
         }

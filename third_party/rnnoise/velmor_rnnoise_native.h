@@ -29,11 +29,13 @@ struct Z_a_instance_t
 
 /* One linear layer (the library's compute_linear) on the layer descriptor at `layer`, writing the
    outputs at `out` from the inputs at `in`, all addresses in `memory`, with velmorRnnBaseline or
-   velmorRnnWidest kernels. Gives the same floats as
-   the translated function, bit for bit. Returns 0 without computing anything final when it does
-   not take the call: a descriptor it does not know, an address out of bounds, overlapping input
-   and output. The caller then runs the translated function, which traps where it must. */
-int velmorRnnComputeLinear (uint8_t* memory, uint64_t memorySize, uint32_t layer, uint32_t out, uint32_t in, int kernels);
+   velmorRnnWidest kernels; `stackPointer` is the module's, below which the translated code keeps an
+   int8 layer's quantised inputs. Gives the same floats as the translated function, bit for bit (NaN
+   payloads aside). Returns 0 without computing anything final when it does not take the call: a
+   descriptor it does not know, an address out of bounds, operands overlapping what the translated
+   code writes. The caller then runs the translated function, which traps where it must. */
+int velmorRnnComputeLinear (uint8_t* memory, uint64_t memorySize, uint32_t stackPointer, uint32_t layer,
+                            uint32_t out, uint32_t in, int kernels);
 
 #ifdef __cplusplus
 }
