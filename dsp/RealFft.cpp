@@ -6,17 +6,46 @@
 #include <mutex>
 #include <new>
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
+
 static_assert (sizeof (RealFft::Complex) == sizeof (fftwf_complex), "FFTW's complex is two floats, as ours");
 
 namespace
 {
+// The library holding `function` stays loaded until the process ends.
+void keepLoadedForGood (void* function)
+{
+#if JUCE_WINDOWS
+    HMODULE module = nullptr;
+    GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                        static_cast<LPCWSTR> (function), &module);
+#else
+    Dl_info info {};
+    if (dladdr (function, &info) != 0 && info.dli_fname != nullptr)
+        dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
+}
+
 // FFTW's planner is shared by every plan in the process, the framework's too: once made thread-safe,
-// plans can be made and destroyed on any thread.
+// plans can be made and destroyed on any thread. That installs hooks of FFTW's threads library in FFTW
+// itself, which a host or another plug-in may keep loaded after this module is gone, so the threads
+// library stays loaded for good.
 void makePlannerThreadSafe()
 {
     static std::once_flag once;
-    std::call_once (once, [] { fftwf_make_planner_thread_safe(); });
+    std::call_once (once, []
+    {
+        keepLoadedForGood (reinterpret_cast<void*> (&fftwf_make_planner_thread_safe));
+        fftwf_make_planner_thread_safe();
+    });
 }
+
+// Done when this code loads, before it makes any plan, ours or the framework's.
+[[maybe_unused]] const bool plannerMadeThreadSafe = (makePlannerThreadSafe(), true);
 } // namespace
 
 struct RealFft::Plans
