@@ -147,7 +147,8 @@ inline size_t ringIndex (std::int64_t count, int ringSize) noexcept
 }
 
 // Phase wrapped into [−π, π), so that accumulated phases keep their float precision however long they run.
-// floor for |x| < 2^31 by integer truncation, which vectorises where the library's floor is a call.
+// floor for finite |x| < 2^31 (undefined beyond) by integer truncation, which vectorises where the
+// library's floor is a call.
 inline float floorOfSmall (float x) noexcept
 {
     const auto truncated = static_cast<float> (static_cast<int> (x));

@@ -251,6 +251,8 @@ void ReverbAllpass::process (float* samples, int numSamples) noexcept
     float* const data = buffer.data();
     const int size = (int) buffer.size();
     int p = position;
+    if (size == 0)
+        return;
 
     // In straight runs up to the end of the line: within a run each sample reads and writes a cell of
     // its own, so the loop vectorises.

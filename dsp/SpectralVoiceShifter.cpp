@@ -189,6 +189,7 @@ void SpectralVoiceShifter::processFrame() noexcept
 
     // 2. Magnitudes, phases and instantaneous frequencies, in float and branch-free so the loop vectorises.
     // A bin's expected advance per hop, k·2π·hop/size, is k quarter turns: k mod 4 of them after wrapping.
+    static_assert (hopSize * 4 == frameSize, "the expected advance below counts quarter turns");
     const auto binHz = (float) (fs / frameSize);
     const auto hopToHz = (float) (fs / (twoPi * hopSize));
     {
