@@ -146,7 +146,6 @@ inline size_t ringIndex (std::int64_t count, int ringSize) noexcept
     return static_cast<size_t> (count & static_cast<std::int64_t> (ringSize - 1));
 }
 
-// Phase wrapped into [−π, π), so that accumulated phases keep their float precision however long they run.
 // floor for finite |x| < 2^31 (undefined beyond) by integer truncation, which vectorises where the
 // library's floor is a call.
 inline float floorOfSmall (float x) noexcept
@@ -155,7 +154,8 @@ inline float floorOfSmall (float x) noexcept
     return truncated - (truncated > x ? 1.0f : 0.0f);
 }
 
-// A phase into [−π, π] (to the float resolution of the phase given), for |phase| up to about 10^9 rad.
+// A phase into [−π, π] (to the float resolution of the phase given), for |phase| up to about 10^9 rad,
+// so that accumulated phases keep their float precision however long they run.
 inline float wrapPhase (float phase) noexcept
 {
     constexpr float twoPi = juce::MathConstants<float>::twoPi;
@@ -258,10 +258,9 @@ inline double biquadMagnitude (const Biquad& c, double frequency, double sampleR
     return std::abs (numerator / denominator);
 }
 
-// atan2 to within about 1e-5 rad, with the library's quadrants (atan2 (0, 0) is 0): the phase vocoder
-// takes one per bin and frame, where the library's own is the heaviest call.
-// The same for finite values without the library's call for zeros, branch-free for vector loops:
-// (±0, ±0) gives ±0 whatever the sign of x.
+// atan2 of finite values to within about 1e-5 rad, branch-free for vector loops: the phase vocoder
+// takes one per bin and frame, where the library's own is the heaviest call. (±0, ±0) gives ±0
+// whatever the sign of x.
 inline float fastAtan2Finite (float y, float x) noexcept
 {
     const float ax = std::abs (x), ay = std::abs (y);
@@ -275,6 +274,7 @@ inline float fastAtan2Finite (float y, float x) noexcept
     return std::copysign (x < 0.0f ? mirrored : quadrant, y);
 }
 
+// The same with the library's quadrants at zero (atan2 (0, 0) is 0, atan2 (0, −0) is π) and its NaN.
 inline float fastAtan2 (float y, float x) noexcept
 {
     if (! (juce::jmax (std::abs (x), std::abs (y)) > 0.0f))
