@@ -23,6 +23,10 @@ std::unique_ptr<VelmorAudioProcessor> makeProcessor (juce::AudioProcessor::Wrapp
 void setParameter (VelmorAudioProcessor& processor, const juce::String& id, float plainValue);
 float getParameter (VelmorAudioProcessor& processor, const juce::String& id);
 
+// Runs the message loop for a while, so that timers fire and posted messages arrive
+// (MessageManager::runDispatchLoopUntil is compiled out with modal loops off).
+void pumpMessages (int milliseconds);
+
 // Generated signals.
 void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double sampleRate, float amplitude,
                int startSample = 0);

@@ -1,30 +1,17 @@
 #include "dsp/LinearPhaseEqualizer.h"
 
 #include "AllocationCounter.h"
+#include "common/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
 constexpr double pi = juce::MathConstants<double>::pi;
 constexpr int latency = LinearPhaseEqualizer::latencySamples;
-
-// MessageManager::runDispatchLoopUntil is compiled out with modal loops off; this is its loop.
-void pumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
 
 double toDb (double gain) { return 20.0 * std::log10 (gain); }
 
@@ -90,7 +77,7 @@ struct Studio
     {
         const auto start = juce::Time::getMillisecondCounter();
         while (studio.isRebuildRequested() && juce::Time::getMillisecondCounter() - start < 2000)
-            pumpMessages (5);
+            velmor::test::pumpMessages (5);
         const auto waited = (int) (juce::Time::getMillisecondCounter() - start);
 
         for (int i = 0; i < 40; ++i)
@@ -261,7 +248,7 @@ TEST (LinearPhaseEqualizer, RebuildFadesInWithoutClicks)
             lastSample = y;
         }
         finalPeak = buffer.getMagnitude (0, 0, block);
-        pumpMessages (10);
+        velmor::test::pumpMessages (10);
     }
 
     // +12 dB arrived, and no step was larger than a sine of the largest amplitude makes.
@@ -332,7 +319,7 @@ TEST (LinearPhaseEqualizer, AudioThreadWorkDoesNotAllocate)
     s.eq.setHighGain (5.0f);
     s.studio.requestRebuild();
     while (s.studio.isRebuildRequested())
-        pumpMessages (5); // a new design now waits in the hand-over slot
+        velmor::test::pumpMessages (5); // a new design now waits in the hand-over slot
 
     for (int round = 0; round < 20; ++round)
     {

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "common/TestHelpers.h"
+#include "ui/look/DesktopServices.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+namespace uitest
+{
+// The folder screenshots go to: VELMOR_SCREENSHOT_DIR (the build tree's "screenshots"), else a
+// folder in the temporary HOME.
+inline juce::File getScreenshotFolder()
+{
+    const auto configured = juce::SystemStats::getEnvironmentVariable ("VELMOR_SCREENSHOT_DIR", {});
+    auto folder = configured.isNotEmpty() ? juce::File (configured)
+                                          : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velmor-screenshots");
+    folder.createDirectory();
+    return folder;
+}
+
+// Writes the image as "<name>.png" into the screenshot folder and says where.
+inline juce::File writeScreenshot (const juce::Image& image, const juce::String& name)
+{
+    auto file = getScreenshotFolder().getChildFile (juce::File::createLegalFileName (name) + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    const bool written = out.openedOk() && png.writeImageToStream (image, out);
+    EXPECT_TRUE (written) << "cannot write " << file.getFullPathName();
+    std::cout << "[ screenshot ] " << file.getFullPathName() << std::endl;
+    return file;
+}
+
+// Paints the component (with its children) into an image at its own size.
+inline juce::Image snapshot (juce::Component& component)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+using velmor::test::pumpMessages;
+
+// Stands in for the browser, the file choosers and the dialogs while it lives; tests answer what
+// was asked through the records it keeps.
+class FakeDesktopServices final : public DesktopServices
+{
+public:
+    struct ChooserCall
+    {
+        FileRequest request;
+        FilesChosen onChosen;
+        std::shared_ptr<bool> open;
+    };
+
+    struct DialogCall
+    {
+        Dialog dialog;
+        DialogDone onDone;
+        std::shared_ptr<bool> open;
+    };
+
+    struct NoticeCall
+    {
+        juce::String title, message;
+    };
+
+    FakeDesktopServices() { setDesktopServices (this); }
+    ~FakeDesktopServices() override { setDesktopServices (nullptr); }
+
+    void openUrl (const juce::URL& url) override { openedUrls.push_back (url.toString (true)); }
+
+    std::unique_ptr<Pending> chooseFiles (const FileRequest& request, FilesChosen onChosen) override
+    {
+        choosers.push_back ({ request, std::move (onChosen), std::make_shared<bool> (true) });
+        return std::make_unique<Handle> (choosers.back().open);
+    }
+
+    void showNotice (const juce::String& title, const juce::String& message) override { notices.push_back ({ title, message }); }
+
+    std::unique_ptr<Pending> showDialog (const Dialog& dialog, DialogDone onDone) override
+    {
+        dialogs.push_back ({ dialog, std::move (onDone), std::make_shared<bool> (true) });
+        return std::make_unique<Handle> (dialogs.back().open);
+    }
+
+    // Answers the newest chooser as a user would; false when it was closed by its owner already.
+    bool answerChooser (const juce::Array<juce::File>& files)
+    {
+        if (choosers.empty() || ! *choosers.back().open)
+            return false;
+        auto callback = std::exchange (choosers.back().onChosen, nullptr);
+        if (callback)
+            callback (files);
+        return true;
+    }
+
+    // Presses a button of the newest dialog with the given field texts; false when it was closed.
+    bool answerDialog (int result, const juce::StringArray& texts = {})
+    {
+        if (dialogs.empty() || ! *dialogs.back().open)
+            return false;
+        auto callback = std::exchange (dialogs.back().onDone, nullptr);
+        if (callback)
+            callback (result, texts);
+        return true;
+    }
+
+    bool isNewestDialogOpen() const { return ! dialogs.empty() && *dialogs.back().open; }
+    bool isNewestChooserOpen() const { return ! choosers.empty() && *choosers.back().open; }
+
+    std::vector<juce::String> openedUrls;
+    std::vector<ChooserCall> choosers;
+    std::vector<DialogCall> dialogs;
+    std::vector<NoticeCall> notices;
+
+private:
+    struct Handle final : Pending
+    {
+        explicit Handle (std::shared_ptr<bool> openIn) : open (std::move (openIn)) {}
+        ~Handle() override { *open = false; }
+        std::shared_ptr<bool> open;
+    };
+};
+} // namespace uitest
