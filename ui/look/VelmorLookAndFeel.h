@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The framework look of the interface: the current theme's palette on the framework's colour ids,
+// and text buttons, combo boxes, labels and sliders drawn in the skin. It keeps no state: everything
+// is read from the current theme and the component at draw time. After a theme change its owner
+// calls applyThemeColours and then sendLookAndFeelChange.
+class VelmorLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    VelmorLookAndFeel();
+
+    void applyThemeColours();
+
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool highlighted, bool down) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
+
+    void drawComboBox (juce::Graphics&, int width, int height, bool down, int buttonX, int buttonY,
+                       int buttonWidth, int buttonHeight, juce::ComboBox&) override;
+
+    void drawLabel (juce::Graphics&, juce::Label&) override;
+    juce::Font getLabelFont (juce::Label&) override;
+
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    int getSliderThumbRadius (juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float startAngle,
+                           float endAngle, juce::Slider&) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmorLookAndFeel)
+};
