@@ -1,13 +1,10 @@
+#include "common/LoopbackServer.h"
 #include "common/TestHelpers.h"
 
 #include "engines/UpdateChecker.h"
 
 #include <chrono>
 #include <climits>
-#include <cstdlib>
-#include <map>
-#include <mutex>
-#include <sys/socket.h>
 #include <thread>
 
 using namespace velmor::test;
@@ -15,142 +12,6 @@ using namespace velmor::test;
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-// A small HTTP server on 127.0.0.1 with canned answers per request path. It serves one
-// connection at a time and stops by itself after a minute, so a failing test cannot hang.
-class LoopbackServer
-{
-public:
-    struct Answer
-    {
-        int status = 200;
-        juce::String body;
-        juce::String extraHeaders;  // each ending in "\r\n"
-        int delayMs = 0;
-        bool holdUntilReleased = false;
-    };
-
-    LoopbackServer()
-    {
-        if (listener.createListener (0, "127.0.0.1"))
-            port = listener.getBoundPort();
-
-        thread = std::thread ([this] { serve(); });
-    }
-
-    ~LoopbackServer()
-    {
-        stopping = true;
-        released.signal();
-        thread.join();
-    }
-
-    int getPort() const { return port; }
-    juce::String origin() const { return "http://127.0.0.1:" + juce::String (port); }
-    // The service base address whose requests this server answers with the route's answer.
-    juce::String baseAddress (const juce::String& route) const { return origin() + "/" + route + "/functions/v1"; }
-    static juce::String requestPath (const juce::String& route) { return "/" + route + "/functions/v1/latest-version"; }
-
-    void setAnswer (const juce::String& path, const Answer& answer)
-    {
-        const std::lock_guard<std::mutex> sl (mutex);
-        answers[path] = answer;
-    }
-
-    int requestCount (const juce::String& path)
-    {
-        const std::lock_guard<std::mutex> sl (mutex);
-        return counts[path];
-    }
-
-    bool waitForHeldRequest (int timeoutMs) { return heldRequestArrived.wait (timeoutMs); }
-    void releaseHeldRequests() { released.signal(); }
-
-private:
-    void serve()
-    {
-        const auto deadline = Clock::now() + std::chrono::seconds (60);
-
-        while (! stopping && Clock::now() < deadline)
-        {
-            if (port <= 0 || listener.waitUntilReady (true, 20) != 1)
-                continue;
-
-            std::unique_ptr<juce::StreamingSocket> connection (listener.waitForNextConnection());
-
-            if (connection != nullptr)
-                handle (*connection);
-        }
-    }
-
-    void handle (juce::StreamingSocket& connection)
-    {
-        juce::String request;
-        char buffer[1024];
-
-        while (! request.contains ("\r\n\r\n") && request.length() < 8192)
-        {
-            if (connection.waitUntilReady (true, 2000) != 1)
-                return;
-
-            const int n = connection.read (buffer, (int) sizeof (buffer), false);
-            if (n <= 0)
-                return;
-
-            request += juce::String::fromUTF8 (buffer, n);
-        }
-
-        const auto path = request.fromFirstOccurrenceOf ("GET ", false, false).upToFirstOccurrenceOf (" ", false, false);
-
-        Answer answer { 404, "{}" };
-        {
-            const std::lock_guard<std::mutex> sl (mutex);
-            ++counts[path];
-            if (answers.count (path) != 0)
-                answer = answers[path];
-        }
-
-        if (answer.holdUntilReleased)
-        {
-            heldRequestArrived.signal();
-            released.wait (20000);
-        }
-
-        if (answer.delayMs > 0)
-            std::this_thread::sleep_for (std::chrono::milliseconds (answer.delayMs));
-
-        const auto body = answer.body.toStdString();
-        const auto response = ("HTTP/1.1 " + juce::String (answer.status) + " Canned\r\n"
-                               + "Content-Type: application/json\r\n"
-                               + "Content-Length: " + juce::String ((int) body.size()) + "\r\n"
-                               + "Connection: close\r\n" + answer.extraHeaders + "\r\n").toStdString()
-                              + body;
-
-        // The client may have given up already: no SIGPIPE for that.
-        ::send (connection.getRawSocketHandle(), response.data(), response.size(), MSG_NOSIGNAL);
-        connection.close();
-    }
-
-    juce::StreamingSocket listener;
-    int port = 0;
-    std::thread thread;
-    std::atomic<bool> stopping { false };
-    juce::WaitableEvent heldRequestArrived, released { true };
-    std::mutex mutex;
-    std::map<juce::String, Answer> answers;
-    std::map<juce::String, int> counts;
-};
-
-juce::String answerJson (const juce::String& version, const juce::String& url = {}, const juce::String& notes = {},
-                         const char* success = "true")
-{
-    juce::String json = "{\"success\": " + juce::String (success) + ", \"latest_version\": " + juce::JSON::toString (version);
-    if (url.isNotEmpty())
-        json << ", \"download_url\": " << juce::JSON::toString (url);
-    if (notes.isNotEmpty())
-        json << ", \"release_notes\": " << juce::JSON::toString (notes);
-    return json + "}";
-}
 
 bool waitForCompletion (const UpdateChecker& checker, int timeoutMs = 10000)
 {
@@ -168,12 +29,7 @@ void pointServiceAt (const juce::String& baseAddress)
 class UpdateCheckerTest : public SettingsTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // The loopback server must be reached directly, whatever proxy the machine names.
-        setenv ("no_proxy", "127.0.0.1,localhost", 1);
-        setenv ("NO_PROXY", "127.0.0.1,localhost", 1);
-    }
+    static void SetUpTestSuite() { LoopbackServer::bypassProxies(); }
 
     void TearDown() override
     {
@@ -320,10 +176,8 @@ TEST_F (UpdateCheckerTest, WithoutAnAcceptableServiceNoRequestIsMade)
 
 TEST_F (UpdateCheckerTest, AClosedPortEndsAsAFailedCheck)
 {
-    juce::StreamingSocket probe;
-    ASSERT_TRUE (probe.createListener (0, "127.0.0.1"));
-    const auto closedPort = probe.getBoundPort();
-    probe.close();
+    const auto closedPort = findClosedPort();
+    ASSERT_GT (closedPort, 0);
 
     pointServiceAt ("http://127.0.0.1:" + juce::String (closedPort) + "/functions/v1");
     const UpdateChecker checker;
