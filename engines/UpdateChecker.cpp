@@ -401,6 +401,7 @@ UpdateChecker::UpdateChecker()
       checkFailed (result->checkFailed)
 {
     const auto address = getServiceAddress();
+    serviceConfigured = address.isNotEmpty();
 
     if (! isAcceptableServiceAddress (address)
         || ! runningChecks().start (result, address + "/latest-version"))

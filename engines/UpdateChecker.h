@@ -20,6 +20,9 @@ public:
     // The check could not tell: no service configured, no answer, or an answer that was refused.
     // Only then is a completed check without update not "up to date".
     bool isCheckFailed() const noexcept;
+    // False when neither the build nor "updateService.settings" names a service: update checks
+    // are off, and the failed check says nothing about the network.
+    bool isServiceConfigured() const noexcept { return serviceConfigured; }
 
     juce::String getLatestVersion() const;
     // Empty unless the service named an absolute https address: it is opened in a web browser.
@@ -46,6 +49,7 @@ public:
 
 private:
     std::shared_ptr<Result> result;
+    bool serviceConfigured = false;
 
 public:
     // The flags themselves, for readers that poll them directly; they live as long as the checker.

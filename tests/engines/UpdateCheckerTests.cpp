@@ -137,6 +137,7 @@ TEST_F (UpdateCheckerTest, AnswersAreJudgedAndEachCheckerKeepsItsOwn)
         SCOPED_TRACE (c.route);
 
         ASSERT_TRUE (waitForCompletion (checker));
+        EXPECT_TRUE (checker.isServiceConfigured());
         EXPECT_EQ (checker.isUpdateAvailable(), c.update);
         EXPECT_EQ (checker.isCheckFailed(), c.failed);
         EXPECT_EQ (checker.getLatestVersion(), c.latest);
@@ -171,6 +172,8 @@ TEST_F (UpdateCheckerTest, WithoutAnAcceptableServiceNoRequestIsMade)
         EXPECT_TRUE (checker.isCheckComplete());
         EXPECT_TRUE (checker.isCheckFailed());
         EXPECT_FALSE (checker.isUpdateAvailable());
+        // Only the missing address means that checks are off; a refused one is a failed check.
+        EXPECT_EQ (checker.isServiceConfigured(), address.isNotEmpty());
     }
 }
 
