@@ -1,7 +1,7 @@
 #include "AboutSettingsPage.h"
 
-#include "SettingsLook.h"
 #include "ui/look/DesktopServices.h"
+#include "ui/look/UiFont.h"
 
 namespace
 {
@@ -17,7 +17,7 @@ AboutSettingsPage::AboutSettingsPage (VelmorAudioProcessor& p)
     {
         label.setComponentID (id);
         label.setText (text, juce::dontSendNotification);
-        label.setFont (getSettingsFont (fontHeight));
+        label.setFont (getUiFont (fontHeight));
         label.setColour (juce::Label::textColourId, theme[paletteEntry]);
         label.setJustificationType (juce::Justification::centredLeft);
         addAndMakeVisible (label);

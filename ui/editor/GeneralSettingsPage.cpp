@@ -1,10 +1,10 @@
 #include "GeneralSettingsPage.h"
 
-#include "SettingsLook.h"
 #include "engines/FactoryPresets.h"
 #include "engines/PresetStores.h"
 #include "processor/SettingsFiles.h"
 #include "ui/look/Themes.h"
+#include "ui/look/UiFont.h"
 
 namespace
 {
@@ -45,7 +45,7 @@ GeneralSettingsPage::GeneralSettingsPage (juce::AudioProcessorValueTreeState& tr
     {
         label.setComponentID (id);
         label.setText (text, juce::dontSendNotification);
-        label.setFont (getSettingsFont (11.0f));
+        label.setFont (getUiFont (11.0f));
         label.setColour (juce::Label::textColourId, theme[Palette::labelText]);
         addAndMakeVisible (label);
     };
@@ -59,7 +59,7 @@ GeneralSettingsPage::GeneralSettingsPage (juce::AudioProcessorValueTreeState& tr
     setUpLabel (hotkeysLabel, "hotkeysLabel", "Sense hotkeys outside VELMOR's window");
 
     importStatus.setComponentID ("importStatus");
-    importStatus.setFont (getSettingsFont (10.0f));
+    importStatus.setFont (getUiFont (10.0f));
     importStatus.setColour (juce::Label::textColourId, theme[Palette::mutedText]);
     importStatus.setJustificationType (juce::Justification::centredLeft);
     addAndMakeVisible (importStatus);

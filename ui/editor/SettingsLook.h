@@ -4,10 +4,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The settings window's look and its pages' fonts, in one place.
+// The settings window's own look.
 //
 // Stand-in until the skinned look-and-feel is in the tree: the framework's look with the theme's
-// colours on the framework's colour ids. Switching is the alias below and the font helper.
+// colours on the framework's colour ids. Switching is the alias below.
 class SettingsStandInLookAndFeel final : public juce::LookAndFeel_V4
 {
 public:
@@ -39,9 +39,3 @@ public:
 };
 
 using SettingsLookAndFeel = SettingsStandInLookAndFeel;
-
-// The plain interface font at a height.
-inline juce::Font getSettingsFont (float height)
-{
-    return juce::Font (height);
-}
