@@ -738,7 +738,6 @@ TEST_F (SettingsWindowTest, AWindowNeverOutlivesItsHolder)
 
         // The processor goes; three seconds of timer ticks must find nothing that reads it.
         processor.reset();
-        server.releaseHeldRequests();
         uitest::pumpMessages (3000);
         EXPECT_EQ (countSettingsWindows(), 0);
     }

@@ -1,6 +1,7 @@
 #include "SettingsWindow.h"
 
 #include "ui/look/PopupTracking.h"
+#include "ui/look/Themes.h"
 
 namespace
 {

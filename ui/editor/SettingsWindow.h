@@ -2,7 +2,7 @@
 
 #include "AboutSettingsPage.h"
 #include "GeneralSettingsPage.h"
-#include "SettingsLook.h"
+#include "ui/look/VelmorLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -58,7 +58,7 @@ public:
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
-    SettingsLookAndFeel lookAndFeel;
+    VelmorLookAndFeel lookAndFeel;
     Content* content = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsWindow)
