@@ -6,6 +6,12 @@ VelmorAudioProcessorEditor::VelmorAudioProcessorEditor (VelmorAudioProcessor& p)
     setSize (defaultWidth, defaultHeight);
 }
 
+VelmorAudioProcessorEditor::~VelmorAudioProcessorEditor()
+{
+    // Open menus go before the controls their actions point at.
+    closeAll();
+}
+
 void VelmorAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff1b1d22));
