@@ -88,6 +88,20 @@ std::vector<MasterPreset> removeUserPresets (const juce::String& name)
     return presets;
 }
 
+std::vector<MasterPreset> removeUserPreset (const juce::String& name)
+{
+    auto presets = loadUserPresets();
+    const auto match = std::find_if (presets.begin(), presets.end(),
+                                     [&name] (const MasterPreset& p) { return p.name == name; });
+    if (match != presets.end())
+    {
+        presets.erase (match);
+        saveUserPresets (presets);
+    }
+
+    return presets;
+}
+
 juce::StringArray addFavoritePreset (const juce::String& name)
 {
     auto names = loadFavoritePresets();

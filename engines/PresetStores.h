@@ -29,6 +29,9 @@ void saveFavoritePresets (const juce::StringArray& names);
 bool addUserPreset (const MasterPreset& preset, std::vector<MasterPreset>& storedPresets);
 // Removes every stored preset of that name; returns the list as stored afterwards.
 std::vector<MasterPreset> removeUserPresets (const juce::String& name);
+// Removes only the first stored preset of that name (the one a lookup by name finds); returns the
+// list as stored afterwards.
+std::vector<MasterPreset> removeUserPreset (const juce::String& name);
 
 // Appends a favourite unless the stored list already names it; returns the stored list.
 juce::StringArray addFavoritePreset (const juce::String& name);

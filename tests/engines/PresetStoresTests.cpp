@@ -182,6 +182,25 @@ TEST_F (PresetStores, EditsKeepWhatAnotherInstanceSavedMeanwhile)
     EXPECT_EQ (getMasterPresetsFile().getLastModificationTime(), untouched);
 }
 
+TEST_F (PresetStores, RemovingOnePresetDropsOnlyTheFirstOfItsName)
+{
+    saveUserPresets ({ makePreset ("A", 1.0f), makePreset ("B"), makePreset ("A", 2.0f) });
+    // Another instance added "C" after this one loaded its list.
+    auto withC = loadUserPresets();
+    withC.push_back (makePreset ("C"));
+    saveUserPresets (withC);
+
+    const auto stored = removeUserPreset ("A");
+    EXPECT_EQ (names (stored), juce::StringArray ({ "B", "A", "C" }));
+    ASSERT_EQ (stored[1].values.size(), 3u);
+    EXPECT_EQ (stored[1].values[0].v, 2.0f);
+    EXPECT_EQ (names (loadUserPresets()), names (stored));
+
+    const auto untouched = getMasterPresetsFile().getLastModificationTime();
+    EXPECT_EQ (names (removeUserPreset ("a")), names (stored));
+    EXPECT_EQ (getMasterPresetsFile().getLastModificationTime(), untouched);
+}
+
 TEST_F (PresetStores, FavouritesAreTextsKeptAsTheyStand)
 {
     EXPECT_TRUE (loadFavoritePresets().isEmpty());

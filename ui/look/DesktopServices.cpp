@@ -31,6 +31,8 @@ public:
         for (const auto& field : dialog.fields)
         {
             window->addTextEditor (field.name, field.initialText);
+            if (auto* editor = window->getTextEditor (field.name); editor != nullptr && field.maxLength > 0)
+                editor->setInputRestrictions (field.maxLength);
             fieldNames.add (field.name);
         }
 

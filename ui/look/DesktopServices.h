@@ -33,6 +33,7 @@ public:
         struct Field
         {
             juce::String name, initialText;
+            int maxLength = 0; // characters the field accepts; 0 for no limit
         };
 
         struct Button
