@@ -7,13 +7,10 @@
 #include "ui/look/RightClickMenu.h"
 #include "ui/look/RightPressSafe.h"
 
+#include "ui/FakeInput.h"
 #include "ui/MenuTestHelpers.h"
 
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 using menutest::numCallOuts;
 using velmor::test::getParameter;
@@ -21,75 +18,10 @@ using velmor::test::setParameter;
 
 namespace
 {
-// The test's own connection to the X server, through which it moves the pointer and presses.
-class FakeInput
-{
-public:
-    FakeInput() : display (XOpenDisplay (nullptr)) {}
-    ~FakeInput()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
-    bool isOpen() const { return display != nullptr; }
-
-    void moveTo (juce::Point<int> screenPoint)
-    {
-        const auto physical = (screenPoint.toFloat() * scale()).roundToInt();
-        XTestFakeMotionEvent (display, -1, physical.x, physical.y, CurrentTime);
-        settle();
-    }
-
-    void press (int button, bool down)
-    {
-        XTestFakeButtonEvent (display, (unsigned int) button, down ? True : False, CurrentTime);
-        settle();
-    }
-
-    void click (juce::Point<int> screenPoint, int button)
-    {
-        moveTo (screenPoint);
-        press (button, true);
-        press (button, false);
-        // Far enough apart that no two clicks count as a double click.
-        uitest::pumpMessages (450);
-    }
-
-    void drag (juce::Point<int> from, juce::Point<int> to)
-    {
-        moveTo (from);
-        press (1, true);
-        for (int step = 1; step <= 8; ++step)
-            moveTo (from + (to - from) * step / 8);
-        press (1, false);
-        uitest::pumpMessages (450);
-    }
-
-    void holdControl (bool down)
-    {
-        XTestFakeKeyEvent (display, XKeysymToKeycode (display, XK_Control_L), down ? True : False, CurrentTime);
-        settle();
-    }
-
-private:
-    static float scale()
-    {
-        const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-        return primary != nullptr ? (float) primary->scale : 1.0f;
-    }
-
-    void settle()
-    {
-        XFlush (display);
-        uitest::pumpMessages (60);
-    }
-
-    Display* display;
-};
-
-constexpr int leftButton = 1;
-constexpr int rightButton = 3;
+using uitest::FakeInput;
+using uitest::leftButton;
+using uitest::rightButton;
+using uitest::screenPointIn;
 
 // A panel as the module panels build one: controls bound to parameters, each with its listener.
 struct TestPanel final : juce::Component
@@ -181,12 +113,6 @@ struct EngineHost final : juce::Component, MacroEngineHost
     }
     MacroEngine& engine;
 };
-
-juce::Point<int> screenPointIn (juce::Component& c, float fx, float fy)
-{
-    const auto area = c.getScreenBounds();
-    return { area.getX() + juce::roundToInt ((float) area.getWidth() * fx), area.getY() + juce::roundToInt ((float) area.getHeight() * fy) };
-}
 
 class RightClickWindow : public velmor::test::SettingsTest
 {

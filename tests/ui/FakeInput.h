@@ -1,0 +1,141 @@
+#pragma once
+
+#include "ui/UiTestHelpers.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+// Input as a user makes it: XTest moves the private X server's pointer, presses its buttons and
+// keys over shown windows, and the framework delivers the events.
+namespace uitest
+{
+constexpr int leftButton = 1;
+constexpr int rightButton = 3;
+constexpr int wheelUp = 4, wheelDown = 5, wheelLeft = 6, wheelRight = 7;
+
+// The test's own connection to the X server.
+class FakeInput
+{
+public:
+    FakeInput() : display (XOpenDisplay (nullptr)) {}
+    ~FakeInput()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    FakeInput (const FakeInput&) = delete;
+    FakeInput& operator= (const FakeInput&) = delete;
+
+    bool isOpen() const { return display != nullptr; }
+
+    void moveTo (juce::Point<int> screenPoint)
+    {
+        const auto physical = (screenPoint.toFloat() * scale()).roundToInt();
+        XTestFakeMotionEvent (display, -1, physical.x, physical.y, CurrentTime);
+        settle();
+    }
+
+    void press (int button, bool down)
+    {
+        XTestFakeButtonEvent (display, (unsigned int) button, down ? True : False, CurrentTime);
+        settle();
+    }
+
+    void click (juce::Point<int> screenPoint, int button)
+    {
+        moveTo (screenPoint);
+        press (button, true);
+        press (button, false);
+        // Far enough apart that no two clicks count as a double click.
+        pumpMessages (450);
+    }
+
+    void doubleClick (juce::Point<int> screenPoint)
+    {
+        moveTo (screenPoint);
+        for (int i = 0; i < 2; ++i)
+        {
+            XTestFakeButtonEvent (display, leftButton, True, CurrentTime);
+            XTestFakeButtonEvent (display, leftButton, False, CurrentTime);
+            XFlush (display);
+            pumpMessages (30);
+        }
+        pumpMessages (450);
+    }
+
+    // One notch of a wheel (the X server's buttons 4 to 7), with the pointer at the point.
+    void wheel (juce::Point<int> screenPoint, int button)
+    {
+        moveTo (screenPoint);
+        press (button, true);
+        press (button, false);
+    }
+
+    // A left-button drag in a few steps, released at the end.
+    void drag (juce::Point<int> from, juce::Point<int> to)
+    {
+        moveTo (from);
+        press (leftButton, true);
+        for (int step = 1; step <= 8; ++step)
+            moveTo (from + (to - from) * step / 8);
+        press (leftButton, false);
+        pumpMessages (450);
+    }
+
+    void holdControl (bool down)
+    {
+        XTestFakeKeyEvent (display, XKeysymToKeycode (display, XK_Control_L), down ? True : False, CurrentTime);
+        settle();
+    }
+
+    // Presses and releases the key of an X keysym (XK_a, XK_Return, XK_Escape, ...).
+    void key (KeySym keysym)
+    {
+        const auto code = XKeysymToKeycode (display, keysym);
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        settle();
+        XTestFakeKeyEvent (display, code, False, CurrentTime);
+        settle();
+    }
+
+    // Types digits, letters and "." and "-" as their keys.
+    void type (const juce::String& text)
+    {
+        for (auto c : text)
+        {
+            if (c == '.')
+                key (XK_period);
+            else if (c == '-')
+                key (XK_minus);
+            else
+                key ((KeySym) juce::CharacterFunctions::toLowerCase (c));
+        }
+    }
+
+private:
+    static float scale()
+    {
+        const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        return primary != nullptr ? (float) primary->scale : 1.0f;
+    }
+
+    void settle()
+    {
+        XFlush (display);
+        pumpMessages (60);
+    }
+
+    Display* display;
+};
+
+// A point inside the component at fractions of its width and height, on the screen.
+inline juce::Point<int> screenPointIn (juce::Component& c, float fx, float fy)
+{
+    const auto area = c.getScreenBounds();
+    return { area.getX() + juce::roundToInt ((float) area.getWidth() * fx), area.getY() + juce::roundToInt ((float) area.getHeight() * fy) };
+}
+} // namespace uitest
