@@ -159,6 +159,10 @@ TEST_F (SoundboardStoreTest, StoredValuesAreClampedAndConvertedOnLoading)
         { R"("not an object")", PadMode::oneShot, 0, 0.0f },
         { R"({"path": "relative/tone.wav", "mode": 5, "gain": 2.5})", PadMode::continuePlaying, 0, 2.5f },
         { R"({"path": "/no/such/file.wav", "mode": 4, "retrigger": 2, "gain": -1})", PadMode::retrigger, 2, -1.0f },
+        // Beyond a 32-bit integer or a float: read as 0, never as an overflow; within them, clamped.
+        { R"({"mode": 1e300, "retrigger": 2147483648, "gain": 1e30})", PadMode::oneShot, 0, 12.0f },
+        { R"({"mode": -99999999999999999999, "retrigger": [3], "gain": -1e400, "path": {"a": "/x.wav"}})",
+          PadMode::oneShot, 0, 0.0f },
     };
 
     juce::StringArray entries;
@@ -237,6 +241,33 @@ TEST_F (SoundboardStoreTest, ABrokenStoreLoadsNothingAndIsRewrittenWhole)
         EXPECT_TRUE (engine.loadPadFile (0, writeToneWav ("tone.wav")));
     }
     EXPECT_TRUE (SoundboardEngine::getSoundboardFile().isDirectory());
+}
+
+TEST_F (SoundboardStoreTest, UnreadableStoresStartEmptyAndAreKeptAside)
+{
+    const juce::String wellFormed = R"([{"path": "", "mode": 3, "retrigger": 1, "gain": -2.5}, {"mode": 2}])";
+
+    for (const auto& store : unreadableStores (wellFormed))
+    {
+        SCOPED_TRACE (store.what);
+        clearSettingsFolder();
+        writeSettingsFile ("soundboard.json", store.text);
+        {
+            SoundboardEngine engine;
+            for (int i = 0; i < SoundboardEngine::numPads; ++i)
+            {
+                EXPECT_EQ (engine.getPadMode (i), PadMode::oneShot);
+                EXPECT_EQ (engine.getPadRetrigger (i), 0);
+                EXPECT_EQ (engine.getPadGainDb (i), 0.0f);
+            }
+            engine.setPadMode (5, PadMode::toggle);
+        }
+
+        const auto written = readStore();
+        ASSERT_EQ (written.size(), 12);
+        EXPECT_EQ ((int) written[5]["mode"], 3);
+        expectKeptAside (SoundboardEngine::getSoundboardFile(), store.text);
+    }
 }
 
 TEST_F (SoundboardStoreTest, PadFilesOpenInEveryFormatThatHasAReader)
