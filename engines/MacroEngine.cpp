@@ -3,6 +3,7 @@
 #include "StoreJson.h"
 
 #include "processor/SettingsFiles.h"
+#include "processor/SwitchParameter.h"
 
 #include <cmath>
 #include <limits>
@@ -159,7 +160,7 @@ void MacroEngine::setParameterValue (const juce::String& paramID, float value)
     if (parameter == nullptr)
         return;
 
-    value = juce::jlimit (0.0f, 1.0f, value);
+    value = heldNormalisedValue (*parameter, juce::jlimit (0.0f, 1.0f, value));
     if (approximatelyEqual (value, parameter->getValue()))
         return;
 

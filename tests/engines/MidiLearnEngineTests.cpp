@@ -137,6 +137,30 @@ TEST_F (MidiLearn, LearnAndDispatchTable)
     }
 }
 
+// A controller bound to a switch switches it off below the middle and on from it; the host hears 0 or 1,
+// never the controller's fraction.
+TEST_F (MidiLearn, ControllersSetSwitchesOffOrOn)
+{
+    struct Heard : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float value) override { values.push_back (value); }
+        void parameterGestureChanged (int, bool) override {}
+        std::vector<float> values;
+    } heard;
+
+    auto* parameter = host.tree.getParameter (mute);
+    host.set (mute, 0.0f);
+    engine->startLearningParameter (mute);
+    send ({ { 0xB0, 9, 0 } });
+    parameter->addListener (&heard);
+
+    send ({ { 0xB0, 9, 40 }, { 0xB0, 9, 64 }, { 0xB0, 9, 63 }, { 0xB0, 9, 127 }, { 0xB0, 9, 1 } });
+    parameter->removeListener (&heard);
+
+    EXPECT_EQ (heard.values, (std::vector<float> { 0.0f, 1.0f, 0.0f, 1.0f, 0.0f }));
+    EXPECT_EQ (host.value (mute), 0.0f);
+}
+
 TEST_F (MidiLearn, LearningReplacesOnlyTheTargetsBindingAndAllocatesNothing)
 {
     engine->startLearningParameter (gain);
