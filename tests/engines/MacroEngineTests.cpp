@@ -244,6 +244,15 @@ TEST_F (Macros, UnreadableStoresStartEmptyAndAreKeptAside)
         EXPECT_TRUE (MacroEngine().isHold (4));
         expectKeptAside (MacroEngine::getMacroLinksFile(), store.text);
     }
+
+    // A folder in the store's place: empty macros, and a change cannot replace it.
+    clearSettingsFolder();
+    ASSERT_TRUE (MacroEngine::getMacroLinksFile().createDirectory());
+    MacroEngine beside;
+    EXPECT_FALSE (beside.isHold (0));
+    beside.setHold (0, true);
+    EXPECT_TRUE (beside.isHold (0));
+    EXPECT_TRUE (MacroEngine::getMacroLinksFile().isDirectory());
 }
 
 // Numbers beyond a float read as 0 instead of overflowing; the links then act as read.
