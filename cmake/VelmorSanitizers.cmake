@@ -1,6 +1,6 @@
 # Sanitizer builds of the whole tree (framework included), for the test command's extra build folders:
 #   address   AddressSanitizer with UndefinedBehaviorSanitizer and LeakSanitizer; with clang also the
-#             state-blob fuzzer
+#             state-blob and engine-store fuzzers
 #   realtime  RealtimeSanitizer (clang 20 or later): calls that can block inside processBlock abort
 # The heap counters of the tests replace malloc, which would hide allocations from the sanitizers'
 # own allocators: sanitized test programs leave them out (VELMOR_SANITIZED).

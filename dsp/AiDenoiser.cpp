@@ -25,7 +25,8 @@ void AiDenoiser::reset()
 {
     frameFill = 0;
     ringWrite = 0;
-    frameCount = 0;
+    energySlot = 0;
+    framesSeen = 0;
     frame.fill (0.0f);
     dryRing.fill (0.0f);
     inputEnergy.fill (0.0);
@@ -101,11 +102,13 @@ void AiDenoiser::processFrame() noexcept
     for (float s : scaledOut)
         energyOut += (double) s * s;
 
-    inputEnergy[(size_t) (frameCount % energySlots)] = energyIn;
-    // This output belongs to the frame outputLagFrames back; before that many frames it is the first one.
-    const int sourceFrame = juce::jmax (0, frameCount - RnnoiseModule::outputLagFrames);
-    const double energyOfSource = inputEnergy[(size_t) (sourceFrame % energySlots)];
-    ++frameCount;
+    inputEnergy[(size_t) energySlot] = energyIn;
+    // This output belongs to the frame outputLagFrames back, which sits in the slot after this one (the ring
+    // holds one frame more than the lag); before that many frames it is the first frame, in slot 0.
+    const int sourceSlot = framesSeen < RnnoiseModule::outputLagFrames ? 0 : (energySlot + 1) % energySlots;
+    const double energyOfSource = inputEnergy[(size_t) sourceSlot];
+    energySlot = (energySlot + 1) % energySlots;
+    framesSeen = juce::jmin (framesSeen + 1, RnnoiseModule::outputLagFrames);
 
     targetGain = energyOfSource > 1.0e-6 ? juce::jlimit (0.0f, 1.0f, (float) std::sqrt (energyOut / energyOfSource))
                                          : 1.0f;

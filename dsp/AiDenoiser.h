@@ -42,7 +42,8 @@ private:
     int ringWrite = 0;
     // Input energy of the last frames, so each output energy is paired with the frame it belongs to.
     std::array<double, energySlots> inputEnergy {};
-    int frameCount = 0;
+    int energySlot = 0;  // where this frame's input energy goes
+    int framesSeen = 0;  // counts up to the network's lag and stays there, so a long session never overflows it
     float targetStrength = 0.0f, strength = 0.0f, smoothing = 0.0f;
     float targetGain = 1.0f, gain = 1.0f;
     std::array<float, frameSize> scaledIn {}, scaledOut {};

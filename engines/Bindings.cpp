@@ -2,6 +2,8 @@
 
 #include "SoundboardEngine.h"
 
+#include "processor/SwitchParameter.h"
+
 juce::String bindingTypeToText (BindingType type)
 {
     return type == BindingType::pad ? "pad" : "parameter";
@@ -28,7 +30,8 @@ namespace BindingRules
 {
 void setValue (juce::RangedAudioParameter& parameter, float normalisedValue)
 {
-    parameter.setValueNotifyingHost (normalisedValue);
+    // The host hears the value the parameter will hold: a controller at 40 switches off, not to 0.31.
+    parameter.setValueNotifyingHost (heldNormalisedValue (parameter, normalisedValue));
 }
 
 void press (juce::RangedAudioParameter& parameter, bool hold)

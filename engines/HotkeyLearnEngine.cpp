@@ -1,5 +1,7 @@
 #include "HotkeyLearnEngine.h"
 
+#include "StoreJson.h"
+
 #include "processor/SettingsFiles.h"
 
 namespace
@@ -29,11 +31,11 @@ juce::var toVar (const HotkeyBinding& binding)
 HotkeyBinding fromVar (const juce::var& element)
 {
     HotkeyBinding binding;
-    binding.type = bindingTypeFromText (element.getProperty ("type", "parameter").toString());
-    binding.keyCode = (int) element.getProperty ("keyCode", 0);
-    binding.modifiers = (int) element.getProperty ("modifiers", 0);
-    binding.paramID = element.getProperty ("paramID", juce::String()).toString();
-    binding.padIndex = (int) element.getProperty ("padIndex", -1);
+    binding.type = bindingTypeFromText (StoreJson::textProperty (element, "type", "parameter"));
+    binding.keyCode = StoreJson::intProperty (element, "keyCode", 0);
+    binding.modifiers = StoreJson::intProperty (element, "modifiers", 0);
+    binding.paramID = StoreJson::textProperty (element, "paramID");
+    binding.padIndex = StoreJson::intProperty (element, "padIndex", -1);
     return binding;
 }
 
@@ -371,14 +373,11 @@ void HotkeyLearnEngine::setGlobalHookEnabled (bool shouldBeEnabled)
 
 void HotkeyLearnEngine::loadBindings()
 {
-    juce::String text;
-    if (! readStoreFile (getHotkeyBindingsFile(), text))
+    juce::var parsed;
+    if (! StoreJson::readFile (getHotkeyBindingsFile(), StoreJson::Shape::array, parsed))
         return;
 
-    const auto parsed = juce::JSON::parse (text);
     const auto* array = parsed.getArray();
-    if (array == nullptr)
-        return;
 
     bindings.clear();
     for (const auto& element : *array)
@@ -392,5 +391,5 @@ void HotkeyLearnEngine::saveBindings()
     for (const auto& binding : bindings)
         array.add (toVar (binding));
 
-    writeStoreFile (getHotkeyBindingsFile(), juce::JSON::toString (juce::var (array)));
+    StoreJson::writeFile (getHotkeyBindingsFile(), StoreJson::Shape::array, juce::var (array));
 }

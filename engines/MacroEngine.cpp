@@ -1,6 +1,9 @@
 #include "MacroEngine.h"
 
+#include "StoreJson.h"
+
 #include "processor/SettingsFiles.h"
+#include "processor/SwitchParameter.h"
 
 #include <cmath>
 #include <limits>
@@ -157,7 +160,7 @@ void MacroEngine::setParameterValue (const juce::String& paramID, float value)
     if (parameter == nullptr)
         return;
 
-    value = juce::jlimit (0.0f, 1.0f, value);
+    value = heldNormalisedValue (*parameter, juce::jlimit (0.0f, 1.0f, value));
     if (approximatelyEqual (value, parameter->getValue()))
         return;
 
@@ -328,31 +331,28 @@ void MacroEngine::saveLinks()
         macros.add (juce::var (macro));
     }
 
-    writeStoreFile (getMacroLinksFile(), juce::JSON::toString (juce::var (macros)));
+    StoreJson::writeFile (getMacroLinksFile(), StoreJson::Shape::array, juce::var (macros));
 }
 
 void MacroEngine::loadLinks()
 {
-    juce::String text;
-    if (! readStoreFile (getMacroLinksFile(), text))
+    juce::var parsed;
+    if (! StoreJson::readFile (getMacroLinksFile(), StoreJson::Shape::array, parsed))
         return;
 
-    const auto parsed = juce::JSON::parse (text);
     const auto* macros = parsed.getArray();
-    if (macros == nullptr)
-        return;
 
     for (int i = 0; i < juce::jmin (macros->size(), numMacros); ++i)
     {
         const auto& macro = macros->getReference (i);
-        holdFlags[(size_t) i] = (bool) macro.getProperty ("hold", false);
+        holdFlags[(size_t) i] = StoreJson::boolProperty (macro, "hold", false);
 
         if (const auto* links = macro.getProperty ("links", {}).getArray())
         {
             for (const auto& element : *links)
             {
-                MacroLink link { element.getProperty ("paramID", juce::String()).toString(),
-                                 (float) (double) element.getProperty ("value", 0.0) };
+                MacroLink link { StoreJson::textProperty (element, "paramID"),
+                                 StoreJson::floatProperty (element, "value", 0.0f) };
                 if (link.paramID.isNotEmpty())
                     slots[(size_t) i].links.push_back (link);
             }

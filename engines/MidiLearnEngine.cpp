@@ -1,5 +1,7 @@
 #include "MidiLearnEngine.h"
 
+#include "StoreJson.h"
+
 #include "processor/SettingsFiles.h"
 
 namespace
@@ -32,12 +34,12 @@ juce::var toVar (const MidiBinding& binding)
 MidiBinding fromVar (const juce::var& element)
 {
     MidiBinding binding;
-    binding.type = bindingTypeFromText (element.getProperty ("type", "parameter").toString());
-    binding.channel = (int) element.getProperty ("channel", 0);
-    binding.isNoteOn = (bool) element.getProperty ("isNoteOn", false);
-    binding.ccOrNote = (int) element.getProperty ("ccOrNote", 0);
-    binding.paramID = element.getProperty ("paramID", juce::String()).toString();
-    binding.padIndex = (int) element.getProperty ("padIndex", -1);
+    binding.type = bindingTypeFromText (StoreJson::textProperty (element, "type", "parameter"));
+    binding.channel = StoreJson::intProperty (element, "channel", 0);
+    binding.isNoteOn = StoreJson::boolProperty (element, "isNoteOn", false);
+    binding.ccOrNote = StoreJson::intProperty (element, "ccOrNote", 0);
+    binding.paramID = StoreJson::textProperty (element, "paramID");
+    binding.padIndex = StoreJson::intProperty (element, "padIndex", -1);
     return binding;
 }
 } // namespace
@@ -269,14 +271,11 @@ std::vector<MidiBinding> MidiLearnEngine::getBindings() const
 //==============================================================================
 void MidiLearnEngine::loadBindings()
 {
-    juce::String text;
-    if (! readStoreFile (getMidiBindingsFile(), text))
+    juce::var parsed;
+    if (! StoreJson::readFile (getMidiBindingsFile(), StoreJson::Shape::array, parsed))
         return;
 
-    const auto parsed = juce::JSON::parse (text);
     const auto* array = parsed.getArray();
-    if (array == nullptr)
-        return;
 
     std::vector<MidiBinding> loaded;
     loaded.reserve ((size_t) array->size() + 1);
@@ -296,7 +295,7 @@ bool MidiLearnEngine::saveBindings()
             array.add (toVar (binding));
     }
 
-    return writeStoreFile (getMidiBindingsFile(), juce::JSON::toString (juce::var (array)));
+    return StoreJson::writeFile (getMidiBindingsFile(), StoreJson::Shape::array, juce::var (array));
 }
 
 void MidiLearnEngine::timerCallback()

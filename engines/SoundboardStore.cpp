@@ -2,6 +2,8 @@
 
 #include "SoundboardEngine.h"
 
+#include "StoreJson.h"
+
 #include "processor/SettingsFiles.h"
 
 #include <limits>
@@ -108,14 +110,11 @@ bool SoundboardEngine::loadPadFile (int pad, const juce::File& file)
 //==============================================================================
 void SoundboardEngine::loadState()
 {
-    juce::String text;
-    if (! readStoreFile (getSoundboardFile(), text))
+    juce::var parsed;
+    if (! StoreJson::readFile (getSoundboardFile(), StoreJson::Shape::array, parsed))
         return;
 
-    const auto parsed = juce::JSON::parse (text);
     const auto* entries = parsed.getArray();
-    if (entries == nullptr)
-        return;
 
     const juce::ScopedValueSetter<bool> restoring (restoringState, true);
 
@@ -125,10 +124,10 @@ void SoundboardEngine::loadState()
         auto property = [object] (const char* key) { return object != nullptr ? object->getProperty (key) : juce::var(); };
         auto& player = *pads[(size_t) i];
 
-        player.mode.store (juce::jlimit (0, numPadModes - 1, (int) property ("mode")));
-        player.retrigger.store (juce::jlimit (0, numRetriggerModes - 1, (int) property ("retrigger")));
-        applyGain (player, (float) (double) property ("gain"));
-        const auto path = property ("path").toString();
+        player.mode.store (juce::jlimit (0, numPadModes - 1, StoreJson::toInt (property ("mode"))));
+        player.retrigger.store (juce::jlimit (0, numRetriggerModes - 1, StoreJson::toInt (property ("retrigger"))));
+        applyGain (player, StoreJson::toFloat (property ("gain")));
+        const auto path = StoreJson::toText (property ("path"));
 
         // A relative path would resolve against the working folder: only absolute ones name a file.
         if (path.isNotEmpty() && juce::File::isAbsolutePath (path))
@@ -154,7 +153,7 @@ void SoundboardEngine::saveState() const
         entries.add (juce::var (object));
     }
 
-    writeStoreFile (getSoundboardFile(), juce::JSON::toString (juce::var (entries)));
+    StoreJson::writeFile (getSoundboardFile(), StoreJson::Shape::array, juce::var (entries));
 }
 
 void SoundboardEngine::padsChanged() const

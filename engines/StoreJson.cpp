@@ -492,6 +492,43 @@ int toInt (const juce::var& value)
     return (int) truncated;
 }
 
+bool toBool (const juce::var& value)
+{
+    if (value.isBool() || value.isInt() || value.isInt64())
+        return (bool) value;
+
+    if (value.isDouble())
+        return (double) value != 0.0;
+
+    if (value.isString())
+    {
+        const auto text = value.toString().trim();
+        return text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes") || std::abs (toDouble (value)) >= 1.0;
+    }
+
+    return value.isObject() || value.isArray();
+}
+
+int intProperty (const juce::var& object, const juce::Identifier& key, int fallback)
+{
+    return object.hasProperty (key) ? toInt (object[key]) : fallback;
+}
+
+float floatProperty (const juce::var& object, const juce::Identifier& key, float fallback)
+{
+    return object.hasProperty (key) ? toFloat (object[key]) : fallback;
+}
+
+juce::String textProperty (const juce::var& object, const juce::Identifier& key, const juce::String& fallback)
+{
+    return object.hasProperty (key) ? toText (object[key]) : fallback;
+}
+
+bool boolProperty (const juce::var& object, const juce::Identifier& key, bool fallback)
+{
+    return object.hasProperty (key) ? toBool (object[key]) : fallback;
+}
+
 bool readFile (const juce::File& file, Shape shape, juce::var& result)
 {
     juce::MemoryBlock bytes;

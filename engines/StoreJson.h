@@ -30,6 +30,17 @@ float toFloat (const juce::var& value);
 // else 0. A value outside the 32-bit range or not finite reads as 0.
 int toInt (const juce::var& value);
 
+// A boolean as the framework reads one, without its integer overflow: numbers other than 0, texts that
+// read as a whole number other than 0 or say "true" or "yes", and any object or array are true.
+bool toBool (const juce::var& value);
+
+// A property of an object, converted as above; the fallback when the value is no object or lacks
+// the property.
+int intProperty (const juce::var& object, const juce::Identifier& key, int fallback);
+float floatProperty (const juce::var& object, const juce::Identifier& key, float fallback);
+juce::String textProperty (const juce::var& object, const juce::Identifier& key, const juce::String& fallback = {});
+bool boolProperty (const juce::var& object, const juce::Identifier& key, bool fallback);
+
 enum class Shape { array, object };
 
 // Reads a store file holding JSON of the given shape. False (result untouched) when the file is

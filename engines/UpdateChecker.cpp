@@ -1,5 +1,7 @@
 #include "UpdateChecker.h"
 
+#include "StoreJson.h"
+
 #include "processor/SettingsFiles.h"
 
 #include <chrono>
@@ -86,6 +88,8 @@ namespace
 {
 constexpr int connectionTimeoutMs = 8000;
 constexpr int maxRedirects = 5;
+// The answer is one small object: a longer body is not the service's, and is not read to its end.
+constexpr int maxAnswerBytes = 256 * 1024;
 // A cancelled request notices within one of the network layer's waits (under a second).
 constexpr int moduleShutdownWaitMs = 2000;
 
@@ -167,6 +171,20 @@ bool isAcceptableRedirect (const juce::String& address, bool serviceIsLoopback)
     return parts.scheme == "https" || (serviceIsLoopback && isLoopbackHttp (parts));
 }
 
+// The whole body when it is no longer than maxAnswerBytes; false otherwise.
+bool readAnswerBody (juce::InputStream& stream, juce::String& body)
+{
+    if (stream.getTotalLength() > maxAnswerBytes)
+        return false;
+
+    juce::MemoryOutputStream bytes;
+    if (bytes.writeFromInputStream (stream, maxAnswerBytes + 1) > maxAnswerBytes)
+        return false;
+
+    body = bytes.toString();
+    return true;
+}
+
 // Fetches the answer's body, following at most five redirects itself so that every hop can be
 // checked before it is contacted. False on any failure, a refused hop or a status other than 200.
 bool fetchAnswer (UpdateChecker::Result& result, juce::String address, juce::String& body)
@@ -191,9 +209,10 @@ bool fetchAnswer (UpdateChecker::Result& result, juce::String address, juce::Str
         const bool connected = stream.connect (nullptr);
         const int status = stream.getStatusCode();
         juce::String location;
+        bool bodyRead = false;
 
         if (connected && status == 200)
-            body = stream.readEntireStreamAsString();
+            bodyRead = readAnswerBody (stream, body);
         else if (connected && isRedirectStatus (status))
             location = stream.getResponseHeaders()["Location"].trim();
 
@@ -201,7 +220,7 @@ bool fetchAnswer (UpdateChecker::Result& result, juce::String address, juce::Str
             return false;
 
         if (status == 200)
-            return true;
+            return bodyRead;
 
         if (! isRedirectStatus (status) || redirects == maxRedirects)
             return false;
@@ -223,18 +242,19 @@ void runCheck (UpdateChecker::Result& result, const juce::String& requestAddress
         return;
     }
 
-    const auto answer = juce::JSON::parse (body);
-    auto* object = answer.getDynamicObject();
+    // The framework's parser recurses without limit: an answer is read like a store file.
+    juce::var answer;
+    auto* object = StoreJson::parse (body, answer) ? answer.getDynamicObject() : nullptr;
 
-    if (object == nullptr || ! object->hasProperty ("success") || ! static_cast<bool> (object->getProperty ("success")))
+    if (object == nullptr || ! StoreJson::boolProperty (answer, "success", false))
     {
         result.publish (true, false);
         return;
     }
 
-    const auto latest = object->getProperty ("latest_version").toString();
-    const auto url = object->getProperty ("download_url").toString();
-    const auto notes = object->getProperty ("release_notes").toString();
+    const auto latest = StoreJson::textProperty (answer, "latest_version");
+    const auto url = StoreJson::textProperty (answer, "download_url");
+    const auto notes = StoreJson::textProperty (answer, "release_notes");
 
     if (UpdateChecker::isNewerVersion (latest, UpdateChecker::getCurrentVersion()))
         result.publish (false, true, latest, UpdateChecker::isAcceptableDownloadUrl (url) ? url : juce::String(), notes);

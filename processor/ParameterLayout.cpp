@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "SwitchParameter.h"
 
 namespace
 {
@@ -15,7 +16,7 @@ void addFloat (Params& params, const juce::String& id, const juce::String& name,
 
 void addBool (Params& params, const juce::String& id, const juce::String& name, bool defaultValue)
 {
-    params.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 0 }, name, defaultValue));
+    params.push_back (std::make_unique<SwitchParameter> (juce::ParameterID { id, 0 }, name, defaultValue));
 }
 
 void addChoice (Params& params, const juce::String& id, const juce::String& name,

@@ -441,6 +441,9 @@ void VelmorAudioProcessor::setStateInformation (const void* data, int sizeInByte
 //==============================================================================
 void VelmorAudioProcessor::setQualityMode (int newMode)
 {
+    // Memory and file agree: what the reader would make of the value is what is kept.
+    newMode = sanitiseIntSetting (newMode, 1);
+
     if (newMode == qualityMode.load())
         return;
 

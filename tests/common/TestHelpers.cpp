@@ -143,4 +143,23 @@ int peakIndex (const juce::AudioBuffer<float>& buffer, int channel)
     }
     return index;
 }
+
+std::vector<UnreadableStore> unreadableStores (const juce::String& wellFormed)
+{
+    const auto deep = juce::String::repeatedString ("[", 100) + juce::String::repeatedString ("]", 100);
+    return {
+        { "200 000 brackets", juce::String::repeatedString ("[", 200000) },
+        { "nesting deeper than any store inside an entry", wellFormed.replaceFirstOccurrenceOf ("{", "{\"deep\": " + deep + ", ") },
+        { "cut off in the middle", wellFormed.substring (0, wellFormed.length() / 2) },
+        { "cut off after a minus", wellFormed.upToLastOccurrenceOf ("-", true, false) },
+        { "an object instead of an array", "{\"store\": " + wellFormed + "}" },
+    };
+}
+
+void expectKeptAside (const juce::File& store, const juce::String& original)
+{
+    const auto kept = store.getSiblingFile (store.getFileName() + ".bak");
+    ASSERT_TRUE (kept.existsAsFile()) << kept.getFullPathName();
+    EXPECT_TRUE (kept.loadFileAsString() == original) << "the text kept aside changed";
+}
 } // namespace velmor::test

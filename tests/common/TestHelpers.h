@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace velmor::test
 {
@@ -48,6 +49,18 @@ double energy (const juce::AudioBuffer<float>& buffer, int start, int length);
 
 // Index of the largest absolute sample on a channel.
 int peakIndex (const juce::AudioBuffer<float>& buffer, int channel);
+
+// Texts a store's reader must refuse whole, made from a well-formed store: the engine starts with its
+// defaults and keeps the file aside when it next writes the store.
+struct UnreadableStore
+{
+    const char* what;
+    juce::String text;
+};
+std::vector<UnreadableStore> unreadableStores (const juce::String& wellFormed);
+
+// The unreadable text stands beside the store as "<name>.bak", unchanged.
+void expectKeptAside (const juce::File& store, const juce::String& original);
 
 // A fixture whose tests start from an empty settings folder.
 class SettingsTest : public ::testing::Test

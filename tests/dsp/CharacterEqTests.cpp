@@ -117,6 +117,30 @@ TEST (CharacterEq, VoicingTableAndFallback)
     }
 }
 
+// Rows of the voicing table as the module's description gives them: the response display and the
+// linear-phase filter read the same table.
+TEST (CharacterEq, VoicingRowsAsDescribed)
+{
+    struct Row { int index; float lowHz, midHz, highHz, lowQ, midQ, highQ, drive, lowGain, midGain, highGain; };
+    const Row rows[] = {
+        { 0, 180, 1000, 5000, 0.707f, 0.7f, 0.7f, 0, 1, 1, 1 },
+        { 1, 356, 5374, 8146, 0.45f, 0.17f, 0.29f, 0, 1.01f, 0.74f, 0.75f },
+        { 3, 230, 4839, 10211, 0.35f, 0.77f, 0.93f, 0, 0.84f, 1.14f, 1.26f },
+        { 4, 86, 1016, 7125, 0.48f, 0.22f, 0.35f, 0, 0.97f, 0.44f, 0.9f },
+        { 6, 180, 5568, 17809, 0.27f, 0.19f, 0.12f, 0, 1.01f, 0.89f, 1.33f },
+        { 7, 40, 8869, 9888, 0.12f, 0.49f, 0.15f, 3.0f, 0.85f, 0.72f, 0.71f },
+    };
+
+    for (const auto& r : rows)
+    {
+        const auto v = getCharacterEqVoicing (r.index);
+        const float typed[] = { r.lowHz, r.midHz, r.highHz, r.lowQ, r.midQ, r.highQ, r.drive, r.lowGain, r.midGain, r.highGain };
+        const float read[] = { v.lowHz, v.midHz, v.highHz, v.lowQ, v.midQ, v.highQ, v.drive, v.lowGainFactor, v.midGainFactor, v.highGainFactor };
+        for (size_t i = 0; i < std::size (typed); ++i)
+            EXPECT_FLOAT_EQ (read[i], typed[i]) << "voicing " << r.index << ", column " << i;
+    }
+}
+
 TEST (CharacterEq, CutKnobMapsLogarithmicallyAndClamps)
 {
     const std::pair<float, double> rows[] = { { 0.0f, 20.0 },     { 0.25f, 112.468 }, { 0.5f, 632.456 },

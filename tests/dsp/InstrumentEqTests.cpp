@@ -53,6 +53,41 @@ TEST (InstrumentEqCategories, TableHoldsSixCategoriesInOrder)
     EXPECT_FLOAT_EQ (categories[5].bands[6].q, 4.32f);
 }
 
+// Bands of the category table as the instrument EQ's description gives them, and each one bends the
+// response at the frequency given there (+12 dB at a peak, half of it at a shelf's corner).
+TEST (InstrumentEqCategories, BandsAsDescribed)
+{
+    constexpr int peak = 0, lowShelf = 1, highShelf = 2;
+    struct Row { int category, band; const char* name; float hz, q; int type; };
+    const Row rows[] = {
+        { 0, 0, "Sub Bass", 60, 0.65f, lowShelf },      { 0, 4, "Presence", 6010, 2.87f, peak },
+        { 0, 5, "High", 7056, 0.65f, highShelf },       { 1, 0, "Rumble", 55, 0.65f, lowShelf },
+        { 1, 2, "Body", 250, 1.71f, peak },             { 1, 3, "Quake", 1192, 0.27f, peak },
+        { 1, 5, "Refreshment", 10157, 0.65f, highShelf }, { 2, 0, "Rumble", 101, 0.65f, peak },
+        { 2, 4, "Brilliance", 10172, 2.87f, highShelf }, { 3, 1, "Funky", 901, 2.58f, peak },
+        { 3, 2, "Presence", 4022, 0.97f, peak },        { 4, 3, "Fretness", 851, 2.87f, peak },
+        { 4, 6, "Buzz", 3839, 1.6f, peak },             { 5, 3, "Singing", 806, 0.19f, peak },
+        { 5, 5, "High", 6019, 4.32f, peak },
+    };
+
+    const auto& categories = getInstrumentEqCategories();
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (juce::String (r.category) + "/" + r.name);
+        const auto& spec = categories[(size_t) r.category].bands[(size_t) r.band];
+        EXPECT_EQ (spec.name, r.name);
+        EXPECT_FLOAT_EQ (spec.frequency, r.hz);
+        EXPECT_FLOAT_EQ (spec.q, r.q);
+        EXPECT_EQ (spec.type, r.type);
+
+        InstrumentEq eq;
+        eq.prepare (fs);
+        loadCategory (eq, r.category);
+        eq.setBandGain (r.band, 12.0f);
+        EXPECT_NEAR (gainDbAt (eq, r.hz), r.type == peak ? 12.0 : 6.0, 0.1);
+    }
+}
+
 // +12 dB on one band: a peak gives +12 dB at its centre, a shelf half of it at its corner, and the other bands
 // at 0 dB add nothing.
 TEST (InstrumentEq, EveryBandOfEveryCategoryBendsAtItsFrequency)

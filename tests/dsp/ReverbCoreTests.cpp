@@ -82,6 +82,28 @@ TEST (ReverbCore, CurveVoicingTableAndFallback)
         EXPECT_FLOAT_EQ (getReverbCurveVoicing (curve).width, 1.0f);
 }
 
+// Rows of the curve table as the module's description gives them (damping, shelves in dB, low-pass in
+// Hz with 0 for none).
+TEST (ReverbCore, CurveRowsAsDescribed)
+{
+    struct Row { int curve; float damping, lowShelfDb, highShelfDb, lowPassHz; };
+    const Row rows[] = {
+        { 1, 0.37f, 0.0f, 1.0f, 4500.0f },  { 2, 0.05f, 1.0f, -6.0f, 10500.0f }, { 3, 0.36f, -0.5f, 0.5f, 6000.0f },
+        { 4, 0.36f, 2.0f, 6.0f, 3500.0f },  { 6, 0.07f, 0.5f, 6.0f, 4000.0f },   { 7, 0.0f, 2.0f, -6.0f, 8500.0f },
+        { 8, 0.37f, -2.0f, -6.0f, 10000.0f }, { 11, 0.25f, 2.0f, 4.0f, 3000.0f }, { 13, 0.44f, 2.5f, 2.5f, 3000.0f },
+    };
+
+    for (const auto& r : rows)
+    {
+        const auto v = getReverbCurveVoicing (r.curve);
+        EXPECT_FLOAT_EQ (v.damping, r.damping) << r.curve;
+        EXPECT_FLOAT_EQ (v.lowShelfDb, r.lowShelfDb) << r.curve;
+        EXPECT_FLOAT_EQ (v.highShelfDb, r.highShelfDb) << r.curve;
+        EXPECT_FLOAT_EQ (v.lowPassHz, r.lowPassHz) << r.curve;
+        EXPECT_FLOAT_EQ (v.width, 1.0f) << r.curve;
+    }
+}
+
 TEST (ReverbCore, NetworkIsSizedForTheRate)
 {
     ReverbCore reverb;

@@ -124,6 +124,62 @@ TEST_F (Hotkeys, BindingTextsAndStore)
     EXPECT_TRUE (makeEngine()->getBindings().empty());
 }
 
+TEST_F (Hotkeys, UnreadableStoresLeaveNoBindingsAndAreKeptAside)
+{
+    const juce::String wellFormed = R"([{"type": "pad", "keyCode": 65, "modifiers": 0, "paramID": "", "padIndex": -1}])";
+
+    for (const auto& store : unreadableStores (wellFormed))
+    {
+        SCOPED_TRACE (store.what);
+        engine.reset();
+        clearSettingsFolder();
+        writeSettingsFile ("hotkeyBindings.json", store.text);
+        engine = makeEngine();
+        EXPECT_TRUE (engine->getBindings().empty());
+
+        engine->removePadBindings (0); // written at once
+        EXPECT_TRUE (makeEngine()->getBindings().empty());
+        EXPECT_TRUE (juce::JSON::parse (HotkeyLearnEngine::getHotkeyBindingsFile().loadFileAsString()).isArray());
+        expectKeptAside (HotkeyLearnEngine::getHotkeyBindingsFile(), store.text);
+    }
+
+    // A folder in the store's place: no bindings, and a change cannot replace it.
+    engine.reset();
+    clearSettingsFolder();
+    ASSERT_TRUE (HotkeyLearnEngine::getHotkeyBindingsFile().createDirectory());
+    engine = makeEngine();
+    EXPECT_TRUE (engine->getBindings().empty());
+    learnPad (*engine, 1, key ('Q'));
+    EXPECT_TRUE (HotkeyLearnEngine::getHotkeyBindingsFile().isDirectory());
+}
+
+// Numbers beyond a 32-bit integer read as 0 instead of overflowing; the bindings then act as read.
+TEST_F (Hotkeys, HugeNumbersAndOddTypesAreReadWithoutOverflow)
+{
+    writeSettingsFile ("hotkeyBindings.json",
+                       R"([ { "type": "pad", "keyCode": 1e300, "modifiers": -1e300, "padIndex": 99999999999 },
+                            { "type": "pad", "keyCode": 2147483647, "modifiers": "2", "paramID": ["x"], "padIndex": 5.7 },
+                            { "keyCode": "66", "modifiers": 4294967297, "paramID": 7 } ])");
+    engine = makeEngine();
+
+    const auto& bindings = engine->getBindings();
+    ASSERT_EQ (bindings.size(), 3u);
+    EXPECT_EQ (bindings[0].keyCode, 0);
+    EXPECT_EQ (bindings[0].modifiers, 0);
+    EXPECT_EQ (bindings[0].padIndex, 0);
+    EXPECT_EQ (bindings[1].keyCode, 2147483647);
+    EXPECT_EQ (bindings[1].modifiers, ctrl);
+    EXPECT_EQ (bindings[1].paramID, "");
+    EXPECT_EQ (bindings[1].padIndex, 5);
+    EXPECT_EQ (bindings[2].keyCode, 'B');
+    EXPECT_EQ (bindings[2].modifiers, 0);
+    EXPECT_EQ (bindings[2].paramID, "7");
+
+    EXPECT_EQ (engine->getPadBindingText (5), "Key: " + key (2147483647, ctrl).getTextDescription());
+    EXPECT_TRUE (engine->handleKeyDown (key (2147483647, ctrl), host.tree));
+    EXPECT_EQ (pads.log, (std::vector<std::string> { "t5" }));
+}
+
 TEST_F (Hotkeys, LearningTakesTheNextKeyEvenABoundOne)
 {
     learnParameter (*engine, mute, key ('M'));

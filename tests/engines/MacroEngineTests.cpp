@@ -227,6 +227,65 @@ TEST_F (Macros, StoreRoundTripAndHandEditedFiles)
     }
 }
 
+TEST_F (Macros, UnreadableStoresStartEmptyAndAreKeptAside)
+{
+    const juce::String wellFormed = R"([{"hold": true, "links": [{"paramID": "control_gain_db", "value": -0.5}]}])";
+
+    for (const auto& store : unreadableStores (wellFormed))
+    {
+        SCOPED_TRACE (store.what);
+        clearSettingsFolder();
+        writeSettingsFile ("macroLinks.json", store.text);
+        MacroEngine loaded;
+        for (int i = 0; i < 12; ++i)
+            EXPECT_TRUE (loaded.getNumLinks (i) == 0 && ! loaded.isHold (i)) << i;
+
+        loaded.setHold (4, true); // written at once
+        EXPECT_TRUE (MacroEngine().isHold (4));
+        expectKeptAside (MacroEngine::getMacroLinksFile(), store.text);
+    }
+
+    // A folder in the store's place: empty macros, and a change cannot replace it.
+    clearSettingsFolder();
+    ASSERT_TRUE (MacroEngine::getMacroLinksFile().createDirectory());
+    MacroEngine beside;
+    EXPECT_FALSE (beside.isHold (0));
+    beside.setHold (0, true);
+    EXPECT_TRUE (beside.isHold (0));
+    EXPECT_TRUE (MacroEngine::getMacroLinksFile().isDirectory());
+}
+
+// Numbers beyond a float read as 0 instead of overflowing; the links then act as read.
+TEST_F (Macros, HugeNumbersAndOddTypesAreReadWithoutOverflow)
+{
+    writeSettingsFile ("macroLinks.json",
+                       R"([ { "hold": "yes", "links": [ { "paramID": "control_gain_db", "value": 1e300 },
+                                                     { "paramID": "power_amount", "value": -1e400 },
+                                                     { "paramID": 5, "value": "0.25" },
+                                                     { "paramID": ["global_voice_mute"], "value": 1 } ] },
+                            { "hold": 1e-300, "links": { "paramID": "control_gain_db" } } ])");
+    MacroEngine loaded;
+    loaded.attachToState (host.tree);
+
+    EXPECT_TRUE (loaded.isHold (0));
+    EXPECT_TRUE (loaded.isHold (1)); // any number other than 0
+    ASSERT_EQ (loaded.getNumLinks (0), 3);   // the one whose ID reads as empty is dropped
+    EXPECT_EQ (loaded.getLinkValue (0, p), 0.0f);
+    EXPECT_EQ (loaded.getLinkValue (0, ParamIDs::powerAmount), 0.0f);
+    EXPECT_EQ (loaded.getLinkValue (0, "5"), 0.25f);
+    EXPECT_EQ (loaded.getNumLinks (1), 0);
+
+    // Engaging a link to a parameter read from a huge number takes it to 0, in range.
+    host.set (p, 0.6f);
+    loaded.timerCallback();
+    host.set (MacroEngine::getMacroParamID (0), 1.0f);
+    loaded.timerCallback();
+    EXPECT_EQ (host.value (p), 0.0f);
+    host.set (MacroEngine::getMacroParamID (0), 0.0f);
+    loaded.timerCallback();
+    EXPECT_FLOAT_EQ (host.value (p), 0.6f);
+}
+
 TEST_F (Macros, DisplayNames)
 {
     struct Case { juce::String id; const char* name; };

@@ -137,6 +137,30 @@ TEST_F (MidiLearn, LearnAndDispatchTable)
     }
 }
 
+// A controller bound to a switch switches it off below the middle and on from it; the host hears 0 or 1,
+// never the controller's fraction.
+TEST_F (MidiLearn, ControllersSetSwitchesOffOrOn)
+{
+    struct Heard : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float value) override { values.push_back (value); }
+        void parameterGestureChanged (int, bool) override {}
+        std::vector<float> values;
+    } heard;
+
+    auto* parameter = host.tree.getParameter (mute);
+    host.set (mute, 0.0f);
+    engine->startLearningParameter (mute);
+    send ({ { 0xB0, 9, 0 } });
+    parameter->addListener (&heard);
+
+    send ({ { 0xB0, 9, 40 }, { 0xB0, 9, 64 }, { 0xB0, 9, 63 }, { 0xB0, 9, 127 }, { 0xB0, 9, 1 } });
+    parameter->removeListener (&heard);
+
+    EXPECT_EQ (heard.values, (std::vector<float> { 0.0f, 1.0f, 0.0f, 1.0f, 0.0f }));
+    EXPECT_EQ (host.value (mute), 0.0f);
+}
+
 TEST_F (MidiLearn, LearningReplacesOnlyTheTargetsBindingAndAllocatesNothing)
 {
     engine->startLearningParameter (gain);
@@ -206,6 +230,63 @@ TEST_F (MidiLearn, HandEditedStoreActsAsWritten)
     EXPECT_FLOAT_EQ (host.value (gain), 1.0f);
     EXPECT_FLOAT_EQ (host.value (mute), 1.0f);
     EXPECT_EQ (pads.log, (std::vector<std::string> { "t3", "t40" }));
+}
+
+// Numbers beyond a 32-bit integer read as 0 instead of overflowing, and values of the wrong kind take
+// the framework's conversions; the bindings then act as read.
+TEST_F (MidiLearn, HugeNumbersAndOddTypesAreReadWithoutOverflow)
+{
+    writeSettingsFile ("midiBindings.json",
+                       R"([ { "type": "pad", "channel": 1e300, "isNoteOn": true, "ccOrNote": 4294967332, "padIndex": -1e20 },
+                            { "type": ["pad"], "channel": "3", "isNoteOn": "true", "ccOrNote": 60.9, "paramID": 12, "padIndex": null },
+                            { "channel": -2147483649, "ccOrNote": 2147483647, "paramID": ["global_voice_mute"] } ])");
+    MidiLearnEngine loaded;
+    loaded.setPadControl (&pads);
+
+    struct Expected { BindingType type; int channel; bool isNoteOn; int ccOrNote; const char* paramID; int padIndex; };
+    const Expected expected[] = {
+        { BindingType::pad, 0, true, 0, "", 0 },
+        { BindingType::parameter, 3, true, 60, "12", 0 },
+        { BindingType::parameter, 0, false, 2147483647, "", -1 },
+    };
+
+    const auto bindings = loaded.getBindings();
+    ASSERT_EQ (bindings.size(), std::size (expected));
+    for (size_t i = 0; i < bindings.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (bindings[i].type, expected[i].type);
+        EXPECT_EQ (bindings[i].channel, expected[i].channel);
+        EXPECT_EQ (bindings[i].isNoteOn, expected[i].isNoteOn);
+        EXPECT_EQ (bindings[i].ccOrNote, expected[i].ccOrNote);
+        EXPECT_EQ (bindings[i].paramID, expected[i].paramID);
+        EXPECT_EQ (bindings[i].padIndex, expected[i].padIndex);
+    }
+
+    const auto notes = bufferOf ({ { 0x90, 0, 100 }, { 0x80, 0, 0 } });
+    loaded.processMidi (notes, host.tree);
+    EXPECT_EQ (pads.log, (std::vector<std::string> { "t0", "r0" }));
+}
+
+TEST_F (MidiLearn, UnreadableStoresLeaveNoBindingsAndAreKeptAside)
+{
+    const juce::String wellFormed = R"([{"type": "pad", "channel": 0, "isNoteOn": true, "ccOrNote": 36, "paramID": "", "padIndex": -1}])";
+
+    for (const auto& store : unreadableStores (wellFormed))
+    {
+        SCOPED_TRACE (store.what);
+        clearSettingsFolder();
+        writeSettingsFile ("midiBindings.json", store.text);
+        {
+            MidiLearnEngine loaded;
+            EXPECT_TRUE (loaded.getBindings().empty());
+            loaded.removePadBindings (0); // a change, written when the engine goes
+        }
+
+        EXPECT_EQ (juce::JSON::parse (fileText()).size(), 0);
+        EXPECT_TRUE (juce::JSON::parse (fileText()).isArray());
+        expectKeptAside (MidiLearnEngine::getMidiBindingsFile(), store.text);
+    }
 }
 
 TEST_F (MidiLearn, MalformedStoresLeaveNoBindings)

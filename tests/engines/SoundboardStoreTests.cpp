@@ -1,5 +1,6 @@
 #include "common/TestHelpers.h"
 
+#include "dsp/ToneMeasure.h"
 #include "engines/SoundboardEngine.h"
 
 using namespace velmor::test;
@@ -159,6 +160,10 @@ TEST_F (SoundboardStoreTest, StoredValuesAreClampedAndConvertedOnLoading)
         { R"("not an object")", PadMode::oneShot, 0, 0.0f },
         { R"({"path": "relative/tone.wav", "mode": 5, "gain": 2.5})", PadMode::continuePlaying, 0, 2.5f },
         { R"({"path": "/no/such/file.wav", "mode": 4, "retrigger": 2, "gain": -1})", PadMode::retrigger, 2, -1.0f },
+        // Beyond a 32-bit integer or a float: read as 0, never as an overflow; within them, clamped.
+        { R"({"mode": 1e300, "retrigger": 2147483648, "gain": 1e30})", PadMode::oneShot, 0, 12.0f },
+        { R"({"mode": -99999999999999999999, "retrigger": [3], "gain": -1e400, "path": {"a": "/x.wav"}})",
+          PadMode::oneShot, 0, 0.0f },
     };
 
     juce::StringArray entries;
@@ -239,6 +244,33 @@ TEST_F (SoundboardStoreTest, ABrokenStoreLoadsNothingAndIsRewrittenWhole)
     EXPECT_TRUE (SoundboardEngine::getSoundboardFile().isDirectory());
 }
 
+TEST_F (SoundboardStoreTest, UnreadableStoresStartEmptyAndAreKeptAside)
+{
+    const juce::String wellFormed = R"([{"path": "", "mode": 3, "retrigger": 1, "gain": -2.5}, {"mode": 2}])";
+
+    for (const auto& store : unreadableStores (wellFormed))
+    {
+        SCOPED_TRACE (store.what);
+        clearSettingsFolder();
+        writeSettingsFile ("soundboard.json", store.text);
+        {
+            SoundboardEngine engine;
+            for (int i = 0; i < SoundboardEngine::numPads; ++i)
+            {
+                EXPECT_EQ (engine.getPadMode (i), PadMode::oneShot);
+                EXPECT_EQ (engine.getPadRetrigger (i), 0);
+                EXPECT_EQ (engine.getPadGainDb (i), 0.0f);
+            }
+            engine.setPadMode (5, PadMode::toggle);
+        }
+
+        const auto written = readStore();
+        ASSERT_EQ (written.size(), 12);
+        EXPECT_EQ ((int) written[5]["mode"], 3);
+        expectKeptAside (SoundboardEngine::getSoundboardFile(), store.text);
+    }
+}
+
 TEST_F (SoundboardStoreTest, PadFilesOpenInEveryFormatThatHasAReader)
 {
     juce::WavAudioFormat wav;
@@ -269,6 +301,50 @@ TEST_F (SoundboardStoreTest, PadFilesOpenInEveryFormatThatHasAReader)
         EXPECT_TRUE (engine.loadPadFile (3, file));
         EXPECT_EQ (engine.getPadPath (3), file.getFullPathName());
         EXPECT_TRUE (plays (engine, 3));
+    }
+}
+
+// An MP3, encoded at test time from our own tone by the system's encoder, loads into a pad and plays that
+// tone at its level (the encoder adds silence at the start, so the middle of the file is measured).
+TEST_F (SoundboardStoreTest, Mp3PadsLoadAndPlay)
+{
+    constexpr double toneHz = 440.0;
+    constexpr float amplitude = 0.5f;
+    juce::AudioBuffer<float> tone (2, (int) fs);
+    fillSine (tone, toneHz, fs, amplitude);
+    juce::WavAudioFormat wavFormat;
+    const auto wav = fixtureFolder().getChildFile ("tone16.wav");
+    ASSERT_TRUE (writeAudioFile (wav, tone, fs, wavFormat, 16));
+
+    const auto mp3 = fixtureFolder().getChildFile ("tone.mp3");
+    juce::ChildProcess encoder;
+    ASSERT_TRUE (encoder.start (juce::StringArray { "lame", "--quiet", "-b", "192", wav.getFullPathName(),
+                                                    mp3.getFullPathName() }))
+        << "lame is missing (scripts/install-deps installs it)";
+    ASSERT_TRUE (encoder.waitForProcessToFinish (60000));
+    ASSERT_EQ (encoder.getExitCode(), 0u);
+
+    SoundboardEngine engine;
+    ASSERT_TRUE (engine.loadPadFile (4, mp3));
+    EXPECT_EQ (engine.getPadPath (4), mp3.getFullPathName());
+
+    engine.prepareToPlay (blockSize, fs);
+    engine.triggerPad (4);
+    juce::AudioBuffer<float> played (2, (int) fs);
+    played.clear();
+    for (int start = 0; start < played.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> block (played.getArrayOfWritePointers(), 2, start,
+                                        juce::jmin (blockSize, played.getNumSamples() - start));
+        engine.renderNextBlock (block);
+    }
+
+    const int from = (int) (0.3 * fs), length = (int) (0.4 * fs);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const double level = velmor::test::tone::amplitudeAt (played, ch, toneHz, fs, from, length);
+        EXPECT_NEAR (velmor::test::tone::toDb (level / amplitude), 0.0, 0.5) << "channel " << ch;
+        EXPECT_LT (velmor::test::tone::amplitudeAt (played, ch, 2.0 * toneHz, fs, from, length), 0.01 * level);
     }
 }
 

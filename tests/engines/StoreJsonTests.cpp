@@ -150,6 +150,28 @@ TEST (StoreJson, ConversionsFollowTheValueKind)
     }
 }
 
+// As the framework reads a boolean, texts included, but without its overflow on long digit runs.
+TEST (StoreJson, BooleansFollowTheFrameworksReading)
+{
+    const std::pair<const char*, bool> cases[] {
+        { "true", true },        { "false", false },     { "0", false },          { "-3", true },
+        { "0.25", true },        { "0.0", false },       { "\"true\"", true },    { "\" YES \"", true },
+        { "\"no\"", false },     { "\"0.5\"", false },   { "\"-2147483648\"", true }, { "\"7 dwarves\"", true },
+        { "\"\"", false },       { "null", false },      { "[]", true },          { "{}", true },
+        { "1e400", true },
+    };
+
+    for (const auto& [json, expected] : cases)
+        EXPECT_EQ (StoreJson::toBool (parsed ("[" + juce::String (json) + "]")[0]), expected) << json;
+
+    const auto object = parsed (R"([{"on": "1", "off": 0}])")[0];
+    EXPECT_TRUE (StoreJson::boolProperty (object, "on", false));
+    EXPECT_FALSE (StoreJson::boolProperty (object, "off", true));
+    EXPECT_TRUE (StoreJson::boolProperty (object, "missing", true));
+    EXPECT_EQ (StoreJson::intProperty (juce::var ("not an object"), "x", -1), -1);
+    EXPECT_EQ (StoreJson::textProperty (object, "off"), "0");
+}
+
 class StoreJsonFiles : public SettingsTest
 {
 protected:

@@ -13,6 +13,11 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
+juce::String longNotes (int length)
+{
+    return juce::String::repeatedString ("Fixes. ", length / 7 + 1).substring (0, length);
+}
+
 bool waitForCompletion (const UpdateChecker& checker, int timeoutMs = 10000)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs);
@@ -118,6 +123,12 @@ TEST_F (UpdateCheckerTest, AnswersAreJudgedAndEachCheckerKeepsItsOwn)
         { "redirect-http", { 302, "", redirectTo ("http://update.invalid/functions/v1/latest-version") }, false, true },
         { "redirect-no-location", { 302, "" }, false, true },
         { "redirect-loop", { 307, "", redirectTo (LoopbackServer::requestPath ("redirect-loop")) }, false, true },
+        // The answer is read like a store file: bounded nesting, and a body of at most 256 KB.
+        { "deep-nesting", { 200, "{\"success\": true, \"latest_version\": \"1.3\", \"x\": "
+                                     + juce::String::repeatedString ("[", 200000) + "}" }, false, true },
+        { "notes-100k", { 200, answerJson ("1.3", dl, longNotes (100000)) }, true, false, "1.3", dl, longNotes (100000) },
+        { "body-300k", { 200, answerJson ("1.3", dl, longNotes (300000)) }, false, true },
+        { "success-text", { 200, answerJson ("1.3", dl, {}, "\"-2147483648\"") }, true, false, "1.3", dl, "" },
     };
 
     std::vector<std::unique_ptr<UpdateChecker>> checkers;

@@ -99,7 +99,7 @@ TEST (PluginHostPads, TwelvePlayingPadsNeverAllocate)
 
     EXPECT_GT (loudest, 0.05f); // twelve pads at −12 dB are heard through the voice mute
     EXPECT_FALSE (bad.found());
-    EXPECT_EQ (allocations, wrapperAllocationsFor (counted));
+    EXPECT_EQ (allocations, AllocationCount {});
 
     // The whole program shares one HOME: later instances must start without these pads.
     plugin.reset();

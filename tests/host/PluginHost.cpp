@@ -9,6 +9,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wshadow", "-Wunused
                                      "-Woverloaded-virtual", "-Wdelete-non-virtual-dtor")
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
 #include <public.sdk/source/common/memorystream.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
@@ -184,14 +185,6 @@ void process (Instance& instance, juce::AudioBuffer<float>& block)
     process (instance, block, midi);
 }
 
-AllocationCount wrapperAllocationsFor (size_t processCalls)
-{
-    if (! allocationsAreCounted)
-        return {};
-
-    return { processCalls, processCalls, processCalls * 2 * sizeof (int) };
-}
-
 //==============================================================================
 NoisySignal::NoisySignal (double sampleRate, juce::int64 seed)
     : rate (sampleRate), random (seed)
@@ -242,6 +235,34 @@ bool writeComponentState (Instance& instance, void* memory, size_t size)
 
     Steinberg::MemoryStream stream (memory, static_cast<Steinberg::TSize> (size));
     return component->getState (&stream) == Steinberg::kResultOk;
+}
+
+juce::String componentProgramName (Instance& instance, int programIndex)
+{
+    auto* component = vst3Component (instance);
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+
+    if (component == nullptr
+        || component->queryInterface (Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)) != Steinberg::kResultOk
+        || units == nullptr)
+        return {};
+
+    juce::String name;
+    Steinberg::Vst::UnitInfo root {};
+    Steinberg::Vst::ProgramListInfo list {};
+
+    // The root unit names the list, and the list holds the program.
+    if (units->getUnitInfo (0, root) == Steinberg::kResultOk && units->getProgramListCount() > 0
+        && units->getProgramListInfo (0, list) == Steinberg::kResultOk && list.id == root.programListId
+        && programIndex < list.programCount)
+    {
+        Steinberg::Vst::String128 text {};
+        if (units->getProgramName (list.id, programIndex, text) == Steinberg::kResultOk)
+            name = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
+    }
+
+    units->release();
+    return name;
 }
 
 juce::MemoryBlock saveState (Instance& instance)

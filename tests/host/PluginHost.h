@@ -60,11 +60,6 @@ int settledLatency (Instance& instance);
 void process (Instance& instance, juce::AudioBuffer<float>& block);
 void process (Instance& instance, juce::AudioBuffer<float>& block, juce::MidiBuffer& midi);
 
-// What JUCE 7.0.5's VST3 wrapper itself allocates per process call, before the processor runs: it
-// copies the input bus's channel map (a std::vector<int> of two entries) on every call, one
-// allocation of 8 bytes and its release. Anything beyond that is the plug-in's own.
-AllocationCount wrapperAllocationsFor (size_t processCalls);
-
 // Deterministic noisy test signal: white noise with a tone, the last quarter of every
 // period silent so that decaying tails pass through the denormal range.
 class NoisySignal
@@ -93,6 +88,10 @@ juce::File pluginSettingsFile (const juce::String& name);
 
 juce::MemoryBlock saveState (Instance& instance);
 void restoreState (Instance& instance, const juce::MemoryBlock& state);
+
+// The name the plug-in's VST3 component gives a program of its program list, as a validator reads it;
+// empty when it lists no such program.
+juce::String componentProgramName (Instance& instance, int programIndex);
 
 // Asks the plug-in's VST3 component for its state through a fixed stream that never allocates,
 // so that only the plug-in's own code runs; false when the component refused.

@@ -113,12 +113,16 @@ TEST_F (PluginHostTest, HiddenMidiControllerParametersAreNotAutomatable)
     EXPECT_EQ (hidden, midiChannels * midiControllersPerChannel);
 }
 
-// What a host reads to list the plug-in: programs it can select and name (one program exports no
-// program list, so the host sees none), a latency and a tail it can schedule by.
+// What a host reads to list the plug-in: programs it can select and name (one program has no Program
+// parameter, so this host lists none, but the component's program list still names it), a latency and
+// a tail it can schedule by.
 TEST_F (PluginHostTest, ProgramsLatencyAndTailAreReadable)
 {
     EXPECT_EQ (plugin->getNumPrograms(), 0);
     EXPECT_EQ (plugin->getCurrentProgram(), 0);
+    // A validator reads the one program's name from the component's program list: it must have one.
+    EXPECT_EQ (componentProgramName (*plugin, 0), "Default");
+    EXPECT_EQ (componentProgramName (*plugin, 1), "");
     plugin->setCurrentProgram (0);
     EXPECT_EQ (plugin->getCurrentProgram(), 0);
 

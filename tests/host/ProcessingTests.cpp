@@ -109,7 +109,7 @@ TEST_P (BlockSweep, OutputIsCleanAndProcessingNeverAllocates)
         const auto result = play (*plugin, sampleRate, blockSize,
                                   juce::jmax (warmUpBlocks, (int) (secondsPerSize * sampleRate / blockSize)));
         expectCleanOutput (result);
-        EXPECT_EQ (result.allocations, wrapperAllocationsFor (result.countedCalls));
+        EXPECT_EQ (result.allocations, AllocationCount {});
     }
 }
 
@@ -162,7 +162,7 @@ TEST_F (PluginHostTest, VaryingBlockLengthsWithinThePreparedSize)
     });
 
     expectCleanOutput (result);
-    EXPECT_EQ (result.allocations, wrapperAllocationsFor (result.countedCalls));
+    EXPECT_EQ (result.allocations, AllocationCount {});
 }
 
 // Host automation arrives inside the process call: applying it must not allocate either. Three
@@ -192,7 +192,7 @@ TEST_F (PluginHostTest, AutomationWhilePlayingNeverAllocates)
     });
 
     expectCleanOutput (result);
-    EXPECT_EQ (result.allocations, wrapperAllocationsFor (result.countedCalls));
+    EXPECT_EQ (result.allocations, AllocationCount {});
 }
 
 // Known fault, kept visible: switching the AI gate mode at 48 kHz changes the latency inside the
@@ -213,7 +213,7 @@ TEST_F (PluginHostTest, DISABLED_GateModeSwitchWhilePlayingNeverAllocates)
     });
 
     expectCleanOutput (result);
-    EXPECT_EQ (result.allocations, wrapperAllocationsFor (result.countedCalls));
+    EXPECT_EQ (result.allocations, AllocationCount {});
 }
 
 // The counter must see what the plug-in allocates, not only what this host does: the component's
@@ -269,7 +269,7 @@ TEST_F (PluginHostTest, RandomAutomationEvery32Samples)
     });
 
     expectCleanOutput (result);
-    EXPECT_EQ (result.allocations, wrapperAllocationsFor (result.countedCalls));
+    EXPECT_EQ (result.allocations, AllocationCount {});
 }
 
 // A host's editor or control surface moves parameters on a thread of its own while the audio
@@ -341,7 +341,7 @@ TEST_F (PluginHostTest, BackgroundThreadSetsParametersWhileAudioPlays)
     background.join();
 
     expectCleanOutput (result);
-    EXPECT_EQ (result.allocations, wrapperAllocationsFor (result.countedCalls));
+    EXPECT_EQ (result.allocations, AllocationCount {});
 }
 
 // A host changes rate and block size by preparing again without releasing first; the plug-in must
@@ -365,6 +365,6 @@ TEST_F (PluginHostTest, RateAndBlockSizeChangesWithoutARelease)
         const auto result = play (*plugin, setup.rate, setup.blockSize,
                                   juce::jmax (warmUpBlocks, (int) (0.1 * setup.rate / setup.blockSize)));
         expectCleanOutput (result);
-        EXPECT_EQ (result.allocations, wrapperAllocationsFor (result.countedCalls));
+        EXPECT_EQ (result.allocations, AllocationCount {});
     }
 }

@@ -159,3 +159,34 @@ TEST_F (PluginHostTest, ValuesSetFromTextReadBackAsThatText)
         EXPECT_EQ (p->getCurrentValueAsText(), text) << p->getName (1024);
     }
 }
+
+// A host may write a value between off and on to a switch (a stepped control dragged halfway, a
+// curve drawn through it). The plug-in holds it as off or on, so after a state load the host reads
+// exactly what was saved, and saving again gives the same bytes.
+TEST_F (PluginHostTest, SwitchesReadExactlyOffOrOnAfterAStateLoad)
+{
+    const auto saved = saveState (*plugin);
+
+    struct Case { const char* id; float written, afterLoad; };
+    const Case cases[] = {
+        { "power_post_atmosphere", 0.31f, 0.0f }, // off by default, still off
+        { "character_active", 0.69f, 1.0f },      // on by default, still on
+        { "macro_4_on", 0.49f, 0.0f },
+        { "global_voice_mute", 0.5f, 0.0f },      // on, and back off with the load
+    };
+
+    for (const auto& c : cases)
+        setNormalised (*plugin, c.id, c.written);
+
+    // The plug-in receives the values with the next block and through its controller.
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    process (*plugin, block);
+    pumpMessages (100);
+
+    restoreState (*plugin, saved);
+    for (const auto& c : cases)
+        EXPECT_EQ (getNormalised (*plugin, c.id), c.afterLoad) << c.id;
+
+    EXPECT_EQ (saveState (*plugin), saved);
+}

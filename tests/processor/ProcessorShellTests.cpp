@@ -64,12 +64,12 @@ TEST (ProcessorShell, Identity)
 
     EXPECT_EQ (processor->getNumPrograms(), 1);
     EXPECT_EQ (processor->getCurrentProgram(), 0);
-    EXPECT_TRUE (processor->getProgramName (0).isEmpty());
+    EXPECT_EQ (processor->getProgramName (0), "Default"); // validators refuse a program without a name
     const auto before = saveState (*processor);
     processor->setCurrentProgram (5);
     processor->changeProgramName (0, "Renamed");
     EXPECT_EQ (processor->getCurrentProgram(), 0);
-    EXPECT_TRUE (processor->getProgramName (0).isEmpty());
+    EXPECT_EQ (processor->getProgramName (0), "Default");
     EXPECT_EQ (saveState (*processor), before);
 }
 
@@ -231,6 +231,40 @@ TEST (ProcessorShell, OddBlobsSaveAgainAsTheyLoaded)
         EXPECT_EQ (saveState (*second), saved) << xml;
         EXPECT_EQ (allValues (*second), allValues (*first)) << xml;
     }
+}
+
+// A host, a controller or a file may set a switch between off and on. Every switch then reads exactly
+// 0 or 1, as the audio path and the saved state hold it, also after a state load that leaves it where
+// it was; and what the engines tell the host is that same 0 or 1.
+TEST (ProcessorShell, SwitchesHoldExactlyOffOrOn)
+{
+    auto processor = makeProcessor();
+    const auto defaults = saveState (*processor);
+
+    int switches = 0;
+    for (auto* parameter : processor->getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr || ! ranged->isBoolean())
+            continue;
+
+        ++switches;
+        const auto id = ranged->getParameterID();
+        for (const auto& [written, held] : { std::pair { 0.31f, 0.0f }, { 0.69f, 1.0f }, { 0.5f, 1.0f }, { 0.49f, 0.0f } })
+        {
+            parameter->setValueNotifyingHost (written);
+            EXPECT_EQ (parameter->getValue(), held) << id << " set to " << written;
+            EXPECT_EQ (getParameter (*processor, id), held) << id;
+        }
+
+        // Left in between, then a state that holds the same value: still exactly that value.
+        const float between = parameter->getDefaultValue() > 0.5f ? 0.69f : 0.31f;
+        parameter->setValueNotifyingHost (between);
+        processor->setStateInformation (defaults.getData(), (int) defaults.getSize());
+        EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue()) << id;
+    }
+    EXPECT_GT (switches, 0);
+    EXPECT_EQ (saveState (*processor), defaults);
 }
 
 class LatencyTest : public SettingsTest {};

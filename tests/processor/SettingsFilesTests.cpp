@@ -146,7 +146,7 @@ TEST_F (SettingsFiles, SetterWriteRules)
     EXPECT_EQ (textOf (getGlobalHotkeysSettingsFile()), "0");
 }
 
-TEST_F (SettingsFiles, SourceSettersKeepWhatTheyWrite)
+TEST_F (SettingsFiles, SettersKeepWhatTheyWrite)
 {
     auto processor = makeProcessor();
     for (int value : { 7, -2, 4 })
@@ -156,6 +156,20 @@ TEST_F (SettingsFiles, SourceSettersKeepWhatTheyWrite)
         EXPECT_EQ (processor->inputSource.load(), readInputSourceSetting()) << value;
         EXPECT_EQ (processor->instrumentSource.load(), readInstrumentSourceSetting()) << value;
         EXPECT_EQ (processor->inputSource.load(), 0);
+    }
+
+    // A quality mode the reader would take for 0 is normal mode now too: in memory, in the file and
+    // in the reported latency.
+    processor->prepareToPlay (44100.0, 512);
+    const int normalLatency = processor->getLatencySamples();
+    for (int value : { 2, -1, 1000 })
+    {
+        processor->setQualityMode (1);
+        ASSERT_EQ (processor->getLatencySamples(), normalLatency + 511);
+        processor->setQualityMode (value);
+        EXPECT_EQ (processor->qualityMode.load(), 0) << value;
+        EXPECT_EQ (textOf (getQualityModeSettingsFile()), "0") << value;
+        EXPECT_EQ (processor->getLatencySamples(), normalLatency) << value;
     }
 }
 
