@@ -68,6 +68,26 @@ juce::File getInputSourceSettingsFile()        { return getSettingsFile ("inputS
 juce::File getInstrumentSourceSettingsFile()   { return getSettingsFile ("instrumentSource.settings"); }
 juce::File getUpdateServiceSettingsFile()      { return getSettingsFile ("updateService.settings"); }
 
+int parseLeadingInt (const juce::String& text) noexcept
+{
+    auto p = text.getCharPointer();
+    while (p.isWhitespace())
+        ++p;
+
+    const bool negative = *p == '-';
+    if (negative || *p == '+')
+        ++p;
+
+    // The framework's own parse overflows a signed int on long digit runs.
+    constexpr juce::int64 limit = (juce::int64) std::numeric_limits<int>::max() + 1;
+    juce::int64 value = 0;
+    for (; p.isDigit(); ++p)
+        value = juce::jmin (limit, value * 10 + (juce::int64) (*p - '0'));
+
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(), (juce::int64) std::numeric_limits<int>::max(),
+                               negative ? -value : value);
+}
+
 int sanitiseIntSetting (int value, int maxValue) noexcept
 {
     return static_cast<unsigned int> (value) > static_cast<unsigned int> (maxValue) ? 0 : value;
@@ -83,7 +103,7 @@ juce::String readTrimmed (const juce::File& file)
 
 int readIntSetting (const juce::File& file, int maxValue)
 {
-    return sanitiseIntSetting (readTrimmed (file).getIntValue(), maxValue);
+    return sanitiseIntSetting (parseLeadingInt (readTrimmed (file)), maxValue);
 }
 } // namespace
 

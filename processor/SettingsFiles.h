@@ -47,3 +47,7 @@ namespace InputSource
 
 // The readers' rule for an integer setting: anything outside 0 … maxValue (negatives too) is 0.
 int sanitiseIntSetting (int value, int maxValue) noexcept;
+
+// The integer a setting's text starts with (after white space, with an optional sign), 0 when it
+// starts with none. Digits beyond the int range saturate instead of wrapping.
+int parseLeadingInt (const juce::String& text) noexcept;

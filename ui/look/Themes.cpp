@@ -74,12 +74,12 @@ int parseThemeSettingsText (const juce::String& rawText)
 
     if (text.startsWith (marker))
     {
-        const auto value = text.fromFirstOccurrenceOf (marker, false, false).getLargeIntValue();
-        return value >= 0 && value < numThemes ? (int) value : 0;
+        const auto value = parseLeadingInt (text.fromFirstOccurrenceOf (marker, false, false));
+        return value >= 0 && value < numThemes ? value : 0;
     }
 
     // The older numbering had no "Spotlight Gold" slot at 7: its 7 is today's 0, its 8 and 9 moved down.
-    const auto old = text.getLargeIntValue();
+    const auto old = parseLeadingInt (text);
     if (old >= 0 && old <= 6)
         return (int) old;
     if (old == 8)
