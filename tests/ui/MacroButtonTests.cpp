@@ -24,13 +24,13 @@ TEST_F (MacroButtonTest, ALeftClickSwitchesAToggleMacroInOneGesture)
     SwitchWatch watch (switchOf (2));
     ASSERT_EQ (button.getSwitchParamID(), "macro_3_on");
 
-    click (button);
+    pointer.click (button);
     EXPECT_FLOAT_EQ (watch.value(), 1.0f);
     EXPECT_TRUE (button.getToggleState());
     EXPECT_EQ (watch.begins, 1);
     EXPECT_EQ (watch.ends, 1);
 
-    click (button);
+    pointer.click (button);
     EXPECT_FLOAT_EQ (watch.value(), 0.0f);
     EXPECT_FALSE (button.getToggleState());
     EXPECT_EQ (watch.begins, 2);
@@ -57,12 +57,14 @@ TEST_F (MacroButtonTest, WhetherAPressHoldsIsDecidedWhenItStarts)
         engine().setHold (4, c.holdAtPress);
         SwitchWatch watch (switchOf (4));
 
-        press (button);
+        pointer.press (button);
+        uitest::pumpMessages (100);   // held a while, as a hand does
         EXPECT_FLOAT_EQ (watch.value(), c.whilePressed);
         EXPECT_EQ (button.getToggleState(), c.whilePressed > 0.5f);
 
         engine().setHold (4, c.holdAtRelease);
-        release (button);
+        pointer.release();
+        EXPECT_NE (button.getState(), juce::Button::buttonDown);
         EXPECT_FLOAT_EQ (watch.value(), c.afterRelease);
         EXPECT_EQ (button.getToggleState(), c.afterRelease > 0.5f);
         EXPECT_EQ (watch.begins, watch.ends);
@@ -79,19 +81,20 @@ TEST_F (MacroButtonTest, ARightPressOpensThePopupAndNeverChangesTheSwitch)
         engine().setHold (0, hold);
         SwitchWatch watch (switchOf (0));
 
-        click (button, juce::ModifierKeys::rightButtonModifier);
+        pointer.click (button, Pointer::right);
+        EXPECT_NE (button.getState(), juce::Button::buttonDown);
         EXPECT_FLOAT_EQ (watch.value(), 0.0f);
         EXPECT_TRUE (watch.values.empty());
         EXPECT_EQ (watch.begins, 0);
         EXPECT_EQ (openCallOuts().size(), 1u);
 
-        editor->closeAll();
+        tracker().closeAll();
         EXPECT_TRUE (openCallOuts().empty());
     }
 
     // The swallowed release leaves the next left click working.
     engine().setHold (0, false);
-    click (button);
+    pointer.click (button);
     EXPECT_FLOAT_EQ (switchOf (0).getValue(), 1.0f);
 }
 
@@ -101,10 +104,10 @@ TEST_F (MacroButtonTest, AButtonDeletedDuringAHoldPressReleasesItsSwitch)
     engine().setHold (1, true);
     SwitchWatch watch (switchOf (1));
 
-    press (button);
+    pointer.press (button);
     ASSERT_FLOAT_EQ (watch.value(), 1.0f);
 
-    editor->buttons.removeObject (&button);
+    buttons.removeObject (&button);
     EXPECT_FLOAT_EQ (watch.value(), 0.0f);
     EXPECT_EQ (watch.begins, 2);
     EXPECT_EQ (watch.ends, 2);
@@ -160,7 +163,7 @@ TEST_F (MacroButtonTest, TheBadgeShowsHoldAndTheLinkCountWhenThereIsRoom)
             EXPECT_GT (countTextPixels (button, badgeRow), 10);
         else
             EXPECT_EQ (countTextPixels (button, badgeRow), 0);
-        editor->buttons.removeObject (&button);
+        buttons.removeObject (&button);
     }
 
     // Outside the box the layout gives no area below zero.
@@ -235,7 +238,7 @@ TEST_F (MacroButtonTest, RenamingStoresTheTrimmedNameAndBlankNamesChangeNothing)
         if (c.stored)
             EXPECT_EQ (loadMacroNames()[2], c.shown);
 
-        editor->buttons.clear();
+        buttons.clear();
     }
 }
 
@@ -270,7 +273,7 @@ TEST_F (MacroButtonTest, ARenameDialogOutlivingItsButtonDoesNothing)
     button.showRenameDialog();
     auto late = desktop.dialogs[0].onDone;
 
-    editor->buttons.removeObject (&button);
+    buttons.removeObject (&button);
     EXPECT_FALSE (desktop.isNewestDialogOpen());
     EXPECT_FALSE (desktop.answerDialog (1, { "Ghost" }));
 

@@ -18,7 +18,7 @@ protected:
     // Opens the button's popup as a user does, with a right click.
     juce::CallOutBox* openPopup (MacroButton& button)
     {
-        click (button, juce::ModifierKeys::rightButtonModifier);
+        pointer.click (button, Pointer::right);
         if (! waitFor ([] { return openCallOuts().size() == 1; }))
             return nullptr;
         return openCallOuts().front();
@@ -161,7 +161,7 @@ TEST_F (MacroPopupTest, DeletingTheLastLinkShowsTheEmptyNoteAndClearsTheBadge)
     EXPECT_EQ (findLabels (*box, "Linked settings (1)").size(), 1u);
     EXPECT_FALSE (findLabels (*box, emptyNoteText).front()->isVisible());
 
-    click (*remove);
+    pointer.click (*remove);
     ASSERT_TRUE (waitFor ([&] { return engine().getNumLinks (0) == 0; }));
 
     EXPECT_EQ (findLabels (*box, "Linked settings (0)").size(), 1u);
@@ -183,7 +183,7 @@ TEST_F (MacroPopupTest, HoldIsStoredOnlyWhenItChangesAndTheBadgeShowsIt)
     const auto linksFile = MacroEngine::getMacroLinksFile();
     linksFile.deleteFile();
 
-    click (*hold);
+    pointer.click (*hold);
     EXPECT_TRUE (engine().isHold (0));
     EXPECT_TRUE (hold->getToggleState());
     EXPECT_FALSE (toggle->getToggleState());
@@ -191,12 +191,12 @@ TEST_F (MacroPopupTest, HoldIsStoredOnlyWhenItChangesAndTheBadgeShowsIt)
     EXPECT_TRUE (waitFor ([&] { return countTextPixels (button, badgeRow) > 10; })) << "no HOLD badge";
 
     linksFile.deleteFile();
-    click (*hold);
+    pointer.click (*hold);
     EXPECT_TRUE (engine().isHold (0));
     EXPECT_TRUE (hold->getToggleState());
     EXPECT_FALSE (linksFile.existsAsFile());
 
-    click (*toggle);
+    pointer.click (*toggle);
     EXPECT_FALSE (engine().isHold (0));
     EXPECT_TRUE (toggle->getToggleState());
     EXPECT_FALSE (hold->getToggleState());
@@ -231,7 +231,7 @@ TEST_F (MacroPopupTest, LearnButtonsArmTheEnginesCloseThePopupAndOfferRemovalNex
         ASSERT_NE (box, nullptr);
         auto* learn = findButton (*box, row.learn);
         ASSERT_NE (learn, nullptr);
-        click (*learn);
+        pointer.click (*learn);
         EXPECT_TRUE (popupsClosed());
 
         row.teach();
@@ -247,7 +247,7 @@ TEST_F (MacroPopupTest, LearnButtonsArmTheEnginesCloseThePopupAndOfferRemovalNex
         ASSERT_EQ (labels.size(), 2u);
         EXPECT_EQ (labels[(size_t) row.labelIndex]->getText(), text);
 
-        click (*remove);
+        pointer.click (*remove);
         EXPECT_TRUE (popupsClosed());
         EXPECT_TRUE (row.bindingText().isEmpty());
     }
@@ -260,7 +260,7 @@ TEST_F (MacroPopupTest, RenameOpensTheButtonsDialogAndClosesThePopup)
     auto* box = openPopup (button);
     ASSERT_NE (box, nullptr);
 
-    click (*findButton (*box, "Rename..."));
+    pointer.click (*findButton (*box, "Rename..."));
     EXPECT_TRUE (popupsClosed());
     ASSERT_EQ (desktop.dialogs.size(), 1u);
     EXPECT_EQ (desktop.dialogs[0].dialog.title, "Rename Macro");
@@ -275,10 +275,10 @@ TEST_F (MacroPopupTest, APopupOutlivingItsButtonRenamesNothing)
     auto* box = openPopup (button);
     ASSERT_NE (box, nullptr);
 
-    editor->buttons.removeObject (&button);
+    buttons.removeObject (&button);
     ASSERT_EQ (openCallOuts().size(), 1u);
 
-    click (*findButton (*box, "Rename..."));
+    pointer.click (*findButton (*box, "Rename..."));
     EXPECT_TRUE (popupsClosed());
     EXPECT_TRUE (desktop.dialogs.empty());
 }
@@ -291,18 +291,20 @@ TEST_F (MacroPopupTest, ClosingTheEditorClosesThePopup)
     ASSERT_NE (box, nullptr);
 
     juce::Component::SafePointer<juce::Component> popup (box);
-    std::vector<juce::Component::SafePointer<juce::Component>> buttons;
+    std::vector<juce::Component::SafePointer<juce::Component>> popupButtons;
     for (auto* b : findAll<juce::TextButton> (*box))
-        buttons.emplace_back (b);
-    ASSERT_EQ (buttons.size(), 6u);
+        popupButtons.emplace_back (b);
+    ASSERT_EQ (popupButtons.size(), 6u);
 
+    // A "Delete" clicked just before: its posted step is still on its way when the editor goes.
+    findButton (*box, "Delete")->onClick();
     editor.reset();
     EXPECT_EQ (popup, nullptr);
     EXPECT_TRUE (openCallOuts().empty());
-    for (auto& b : buttons)
+    for (auto& b : popupButtons)
         EXPECT_EQ (b, nullptr);
 
-    // Whatever was still queued for the popup finds nothing to act on.
+    // The posted step finds its list gone and removes nothing.
     uitest::pumpMessages (100);
     EXPECT_EQ (engine().getNumLinks (0), 1);
 }
@@ -326,7 +328,7 @@ TEST_F (MacroPopupTest, ScreenshotThePopupWithLinksAndEmpty)
         ASSERT_NE (box, nullptr);
         uitest::pumpMessages (50);
         uitest::writeScreenshot (uitest::snapshot (*box), shot.name);
-        editor->closeAll();
+        tracker().closeAll();
         ASSERT_TRUE (popupsClosed());
     }
 }

@@ -2,6 +2,7 @@
 
 #include "engines/MacroEngine.h"
 #include "ui/editor/MacroButton.h"
+#include "ui/editor/PluginEditor.h"
 #include "ui/look/PopupTracking.h"
 #include "ui/look/Themes.h"
 #include "ui/look/Vodovev3E.h"
@@ -9,6 +10,12 @@
 #include "ui/UiTestHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+// Xlib's event names would hide the framework's classes of the same names in the tests.
+#undef KeyPress
+#undef KeyRelease
 
 #include <functional>
 #include <memory>
@@ -30,13 +37,6 @@ struct CountingMacroButton final : MacroButton
     int paints = 0;
 };
 
-// Stands in for the editor: a window on the desktop that owns the macro buttons and, as the editor
-// does, deletes the popups launched from inside it when it goes.
-struct EditorStandIn final : juce::Component, PopupTracker
-{
-    juce::OwnedArray<CountingMacroButton> buttons;
-};
-
 // A switch's parameter, watched: its values and the gestures around them.
 struct SwitchWatch final : juce::AudioProcessorParameter::Listener
 {
@@ -53,33 +53,60 @@ struct SwitchWatch final : juce::AudioProcessorParameter::Listener
     int begins = 0, ends = 0;
 };
 
-inline void sendMouse (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods)
+// The private X server's pointer, moved and pressed through XTest: the framework receives the events
+// as from a hand on a mouse, with hover, focus and modal blocking as they come.
+class Pointer
 {
-    auto* top = target.getTopLevelComponent();
-    auto* peer = top->getPeer();
-    ASSERT_NE (peer, nullptr) << "not on the desktop";
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, top->getLocalPoint (&target, local).toFloat(), mods,
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::Time::currentTimeMillis());
-}
+public:
+    static constexpr int left = 1, right = 3;
 
-inline void press (juce::Component& target, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
-{
-    const auto centre = target.getLocalBounds().getCentre();
-    sendMouse (target, centre, {});
-    sendMouse (target, centre, button);
-}
+    Pointer() : display (XOpenDisplay (nullptr)) {}
+    ~Pointer()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
 
-inline void release (juce::Component& target)
-{
-    sendMouse (target, target.getLocalBounds().getCentre(), {});
-}
+    bool isOpen() const { return display != nullptr; }
 
-inline void click (juce::Component& target, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
-{
-    press (target, button);
-    release (target);
-}
+    void moveTo (juce::Component& target)
+    {
+        const auto centre = target.getScreenBounds().getCentre();
+        XTestFakeMotionEvent (display, -1, centre.x, centre.y, CurrentTime);
+        settle();
+    }
+
+    // Presses over the target and holds the button a moment, as a hand does.
+    void press (juce::Component& target, int button = left)
+    {
+        moveTo (target);
+        XTestFakeButtonEvent (display, (unsigned int) button, True, CurrentTime);
+        settle();
+    }
+
+    void release (int button = left)
+    {
+        XTestFakeButtonEvent (display, (unsigned int) button, False, CurrentTime);
+        settle();
+    }
+
+    void click (juce::Component& target, int button = left)
+    {
+        press (target, button);
+        release (button);
+        // Far enough apart that no two clicks make a double click.
+        uitest::pumpMessages (300);
+    }
+
+private:
+    void settle()
+    {
+        XFlush (display);
+        uitest::pumpMessages (60);
+    }
+
+    Display* display;
+};
 
 inline std::vector<juce::CallOutBox*> openCallOuts()
 {
@@ -167,49 +194,63 @@ inline int countTextPixels (MacroButton& button, juce::Rectangle<int> area)
     return changed;
 }
 
+// The real editor on the desktop, with macro buttons placed in it as the main view places them.
 class MacroFixture : public velmor::test::SettingsTest
 {
 protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
+        ASSERT_TRUE (pointer.isOpen()) << "no X display";
         setCurrentTheme (0);
         makeProcessorAndEditor();
     }
 
     void TearDown() override
     {
-        editor.reset();
-        uitest::pumpMessages (20);
+        closeEditor();
         processor.reset();
         SettingsTest::TearDown();
     }
 
     void makeProcessorAndEditor()
     {
-        editor.reset();
+        closeEditor();
         processor = velmor::test::makeProcessor();
-        editor = std::make_unique<EditorStandIn>();
-        editor->setBounds (100, 100, 520, 200);
+        editor.reset (processor->createEditor());
+        editor->setTopLeftPosition (100, 100);
         editor->addToDesktop (0);
         editor->setVisible (true);
+        editor->toFront (true);
+        uitest::pumpMessages (200);
+    }
+
+    // As the editor goes with its main view: its call-outs first, then the buttons.
+    void closeEditor()
+    {
+        editor.reset();
+        buttons.clear();
         uitest::pumpMessages (20);
     }
 
     CountingMacroButton& addButton (int index, juce::Rectangle<int> bounds = { 10, 10, 96, 48 })
     {
-        auto* button = editor->buttons.add (std::make_unique<CountingMacroButton> (index, processor->apvts, processor->midiLearn,
-                                                                                   processor->hotkeys, processor->macroEngine));
+        auto* button = buttons.add (std::make_unique<CountingMacroButton> (index, processor->apvts, processor->midiLearn,
+                                                                           processor->hotkeys, processor->macroEngine));
         button->setBounds (bounds);
         editor->addAndMakeVisible (*button);
         return *button;
     }
 
+    PopupTracker& tracker() { return dynamic_cast<PopupTracker&> (*editor); }
+
     juce::RangedAudioParameter& switchOf (int index) { return *processor->apvts.getParameter (MacroEngine::getMacroParamID (index)); }
 
     MacroEngine& engine() { return processor->macroEngine; }
 
+    Pointer pointer;
     std::unique_ptr<VelmorAudioProcessor> processor;
-    std::unique_ptr<EditorStandIn> editor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::OwnedArray<CountingMacroButton> buttons;
 };
 } // namespace macrotest

@@ -76,17 +76,17 @@ void MacroButton::mouseDown (const juce::MouseEvent& e)
 
 void MacroButton::mouseUp (const juce::MouseEvent& e)
 {
-    if (rightClickPending)
-    {
-        rightClickPending = false;
-        return;
-    }
-
-    if (! holdPressed)
+    if (! rightClickPending && ! holdPressed)
     {
         juce::Button::mouseUp (e);
         return;
     }
+
+    // Taking the focus on the press drew the button pressed; its own release never ran to undo it.
+    setState (isEnabled() && isMouseOver() ? buttonOver : buttonNormal);
+
+    if (std::exchange (rightClickPending, false))
+        return;
 
     holdPressed = false;
     setSwitch (0.0f);
