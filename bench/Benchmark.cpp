@@ -6,6 +6,7 @@
 
 #include "VoiceLikeSignal.h"
 
+#include "StartupBenchmark.h"
 #include "UnitBenchmarks.h"
 
 #include "processor/PluginProcessor.h"
@@ -62,6 +63,7 @@ void playTwelvePads (VelmorAudioProcessor& processor)
     {
         if (! processor.soundboard.loadPadFile (pad, file))
             std::fprintf (stderr, "benchmark: pad %d did not load\n", pad);
+        processor.soundboard.waitForPadLoads (10000);
         processor.soundboard.setPadMode (pad, PadMode::loop);
         processor.soundboard.setPadGainDb (pad, -12.0f);
         processor.soundboard.triggerPad (pad);
@@ -295,16 +297,17 @@ bool runRow (const Scenario& scenario, double sampleRate, int blockSize, RowResu
 }
 } // namespace
 
-// Arguments, all optional: a part of a scenario's name (only matching rows run), "--rate R" and
-// "--block B" (only that rate or block size), "--repeat N" (each row N times, the run with the lowest mean
-// kept: other work on a shared machine only ever adds time; 3 by default), "--no-units" (no per-unit
-// table). One scenario, rate and block with "--repeat 1" is handy under a profiler.
+// Arguments, all optional: a part of a scenario's name (only matching rows run, in the stored-pads table
+// too), "--rate R" and "--block B" (only that rate or block size), "--repeat N" (each row N times, the run
+// with the lowest mean kept: other work on a shared machine only ever adds time; 3 by default),
+// "--no-units" (no per-unit table), "--no-startup" (no stored-pads table). One scenario, rate and block with "--repeat 1" is handy under a profiler.
 int main (int argc, char** argv)
 {
     const char* onlyScenario = nullptr;
     double onlyRate = 0.0;
     int onlyBlock = 0;
     bool unitTable = true;
+    bool startupTable = true;
     int repeats = 3;
 
     for (int i = 1; i < argc; ++i)
@@ -318,9 +321,12 @@ int main (int argc, char** argv)
             repeats = std::max (1, std::atoi (argv[++i]));
         else if (arg == "--no-units")
             unitTable = false;
+        else if (arg == "--no-startup")
+            startupTable = false;
         else if (arg.rfind ("--", 0) == 0)
         {
-            std::fprintf (stderr, "usage: velmor_bench [scenario] [--rate R] [--block B] [--repeat N] [--no-units]\n");
+            std::fprintf (stderr, "usage: velmor_bench [scenario] [--rate R] [--block B] [--repeat N] [--no-units] "
+                                  "[--no-startup]\n");
             return 2;
         }
         else
@@ -379,6 +385,9 @@ int main (int argc, char** argv)
             }
         }
     }
+
+    if (startupTable)
+        allRan = printStartupTable (onlyScenario) && allRan;
 
     if (unitTable)
     {

@@ -1,5 +1,8 @@
 #include "SoundboardEngine.h"
 
+#include <mutex>
+#include <utility>
+
 namespace
 {
 float clampPadGainDb (float gainDb) noexcept
@@ -15,6 +18,141 @@ bool isMode (const PadPlayer& player, PadMode mode) noexcept
 } // namespace
 
 //==============================================================================
+// The thread that keeps every streamed pad's read-ahead buffers filled; one per process, while any engine
+// streams.
+class SoundboardEngine::StreamThread : public juce::TimeSliceThread
+{
+public:
+    StreamThread() : juce::TimeSliceThread ("Velmor pad streams") { startThread (juce::Thread::Priority::high); }
+    ~StreamThread() override { stopThread (10000); }
+
+    static std::shared_ptr<StreamThread> getShared()
+    {
+        static std::mutex mutex;
+        static std::weak_ptr<StreamThread> shared;
+
+        const std::lock_guard<std::mutex> lock (mutex);
+        auto thread = shared.lock();
+        if (thread == nullptr)
+        {
+            thread = std::make_shared<StreamThread>();
+            shared = thread;
+        }
+        return thread;
+    }
+};
+
+// Reads the pads' files one request at a time, frees audio the pads no longer hold, and watches the files
+// that streamed pads read.
+class SoundboardEngine::Loader : private juce::Thread
+{
+public:
+    explicit Loader (SoundboardEngine& owner) : juce::Thread ("Velmor pad loader"), engine (owner)
+    {
+        startThread (juce::Thread::Priority::normal);
+    }
+
+    ~Loader() override
+    {
+        signalThreadShouldExit();
+        wake.signal();
+        stopThread (60000); // a read stops at its next piece
+        freeRetired();
+    }
+
+    void wakeUp() noexcept { wake.signal(); }
+
+    void retire (std::unique_ptr<PadAudio> old)
+    {
+        if (old == nullptr)
+            return;
+
+        {
+            const std::lock_guard<std::mutex> lock (retiredMutex);
+            retired.push_back (std::move (old));
+        }
+        wake.signal();
+    }
+
+    // Signalled after each finished request.
+    juce::WaitableEvent finished;
+
+private:
+    static constexpr juce::uint32 fileCheckIntervalMs = 500;
+
+    void run() override
+    {
+        auto lastCheck = juce::Time::getMillisecondCounter();
+
+        while (! threadShouldExit())
+        {
+            freeRetired();
+
+            if (loadOne())
+            {
+                finished.signal();
+                continue;
+            }
+
+            if (juce::Time::getMillisecondCounter() - lastCheck >= fileCheckIntervalMs)
+            {
+                engine.checkStreamedFiles();
+                lastCheck = juce::Time::getMillisecondCounter();
+            }
+
+            wake.wait ((int) fileCheckIntervalMs / 2);
+        }
+    }
+
+    bool loadOne()
+    {
+        for (auto& pad : engine.pads)
+        {
+            auto& player = *pad;
+            juce::File file;
+            int request = 0;
+            {
+                const juce::ScopedLock sl (player.loadLock);
+                if (player.pendingRequest == 0)
+                    continue;
+
+                request = std::exchange (player.pendingRequest, 0);
+                file = player.pendingFile;
+            }
+
+            // A later request, a clear or the engine going away withdraws this one.
+            const auto withdrawn = [this, &player, request]
+            {
+                if (threadShouldExit())
+                    return true;
+                const juce::ScopedLock sl (player.loadLock);
+                return player.request != request;
+            };
+
+            auto audio = engine.readPadAudio (file, withdrawn);
+            engine.finishLoad (player, request, std::move (audio)).reset(); // freed outside every lock
+            return true;
+        }
+
+        return false;
+    }
+
+    void freeRetired()
+    {
+        std::vector<std::unique_ptr<PadAudio>> toFree;
+        {
+            const std::lock_guard<std::mutex> lock (retiredMutex);
+            toFree.swap (retired);
+        }
+    }
+
+    SoundboardEngine& engine;
+    juce::WaitableEvent wake;
+    std::mutex retiredMutex;
+    std::vector<std::unique_ptr<PadAudio>> retired;
+};
+
+//==============================================================================
 SoundboardEngine::SoundboardEngine()
 {
     // WAV, AIFF, FLAC, Ogg Vorbis and the framework's own MP3 reader, in that order.
@@ -23,13 +161,161 @@ SoundboardEngine::SoundboardEngine()
     for (auto& pad : pads)
         pad = std::make_unique<PadPlayer>();
 
+    fetchWindow.setSize (2, 4096);
+    loader = std::make_unique<Loader> (*this);
+
     loadState();
 }
 
 SoundboardEngine::~SoundboardEngine()
 {
+    // A read under way is abandoned; a pad still loading is saved with the file it asked for.
+    loader.reset();
+    cancelPendingUpdate();
     saveState();
     releaseResources();
+}
+
+juce::TimeSliceThread& SoundboardEngine::getStreamThread() noexcept
+{
+    if (streamThread == nullptr)
+        streamThread = StreamThread::getShared();
+    return *streamThread;
+}
+
+void SoundboardEngine::wakeLoader() noexcept
+{
+    if (loader != nullptr)
+        loader->wakeUp();
+}
+
+void SoundboardEngine::retire (std::unique_ptr<PadAudio> old)
+{
+    if (loader != nullptr)
+        loader->retire (std::move (old));
+}
+
+std::unique_ptr<PadAudio> SoundboardEngine::finishLoad (PadPlayer& player, int request, std::unique_ptr<PadAudio> result)
+{
+    bool failed = false;
+    {
+        const juce::ScopedLock sl (player.loadLock);
+        if (player.request != request)
+            return result; // withdrawn meanwhile
+
+        if (result == nullptr)
+        {
+            // The pad keeps what it had, and its name again.
+            player.loadState = (int) PadLoadState::failed;
+            player.path = player.installedPath;
+            failed = true;
+        }
+        else
+        {
+            player.installedPath = player.path;
+            player.loadState = (int) PadLoadState::loaded;
+            const juce::ScopedLock pl (player.lock);
+            result = player.exchangeAudio (std::move (result));
+        }
+    }
+
+    if (failed)
+        triggerAsyncUpdate();
+    return result;
+}
+
+void SoundboardEngine::checkStreamedFiles()
+{
+    for (auto& pad : pads)
+    {
+        auto& player = *pad;
+        const PadAudio* current = nullptr;
+        juce::File file;
+        juce::int64 size = 0;
+        juce::Time modified;
+        {
+            // Audio is exchanged with both locks held, and freed only by the loader (this thread).
+            const juce::ScopedLock sl (player.loadLock);
+            current = player.audio.get();
+            if (current == nullptr || ! current->isStreamed())
+                continue;
+            file = current->file;
+            size = current->fileSize;
+            modified = current->fileModified;
+        }
+
+        if (file.existsAsFile() && file.getSize() == size && file.getLastModificationTime() == modified)
+            continue;
+
+        // The streams would read something else now: stop, and read the file again (an empty pad if it is gone).
+        std::unique_ptr<PadAudio> old;
+        {
+            const juce::ScopedLock sl (player.loadLock);
+            if (player.audio.get() != current)
+                continue;
+
+            {
+                const juce::ScopedLock pl (player.lock);
+                old = player.exchangeAudio (nullptr);
+            }
+            player.installedPath = {};
+
+            if (player.loadState != (int) PadLoadState::loading)
+            {
+                player.request += 1;
+                player.pendingRequest = player.request;
+                player.pendingFile = file;
+                player.path = file.getFullPathName();
+                player.loadState = (int) PadLoadState::loading;
+            }
+        }
+        old.reset();
+    }
+}
+
+void SoundboardEngine::handleAsyncUpdate()
+{
+    padsChanged();
+}
+
+PadLoadStatus SoundboardEngine::getPadLoadStatus (int pad) const
+{
+    auto* player = getPad (pad);
+    if (player == nullptr)
+        return {};
+
+    const juce::ScopedLock sl (player->loadLock);
+    return { player->request, static_cast<PadLoadState> (player->loadState) };
+}
+
+bool SoundboardEngine::waitForPadLoads (int timeoutMilliseconds) const
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMilliseconds);
+
+    for (;;)
+    {
+        bool loading = false;
+        for (int pad = 0; pad < numPads; ++pad)
+            loading = loading || getPadLoadStatus (pad).state == PadLoadState::loading;
+
+        const auto now = juce::Time::getMillisecondCounter();
+        if (! loading)
+            return true;
+        if (now >= deadline || loader == nullptr)
+            return false;
+
+        loader->finished.wait ((int) juce::jmin ((juce::uint32) 20, deadline - now));
+    }
+}
+
+bool SoundboardEngine::isPadStreamed (int pad) const
+{
+    auto* player = getPad (pad);
+    if (player == nullptr)
+        return false;
+
+    const juce::ScopedLock sl (player->loadLock);
+    return player->audio != nullptr && player->audio->isStreamed();
 }
 
 PadPlayer* SoundboardEngine::getPad (int pad) const noexcept
@@ -51,7 +337,7 @@ void SoundboardEngine::prepareToPlay (int samplesPerBlock, double newSampleRate)
 
 void SoundboardEngine::releaseResources()
 {
-    // The voices keep no buffers of their own: the decoded pads stay until cleared or replaced.
+    // The voices keep no buffers of their own: the pads' audio stays until cleared or replaced.
 }
 
 void SoundboardEngine::renderNextBlock (juce::AudioBuffer<float>& output) noexcept
@@ -63,9 +349,10 @@ void SoundboardEngine::renderNextBlock (juce::AudioBuffer<float>& output) noexce
     {
         auto& player = *pad;
         const float gain = player.gain.load();
+        const bool loop = isMode (player, PadMode::loop);
 
         for (auto& voice : player.voices)
-            if (voice->render (scratch, numSamples, gain))
+            if (voice->render (scratch, fetchWindow, numSamples, gain, loop))
                 for (int ch = 0; ch < numChannels; ++ch)
                     output.addFrom (ch, 0, scratch, ch, 0, numSamples);
 
@@ -211,18 +498,24 @@ void SoundboardEngine::clearPad (int pad)
     if (player == nullptr)
         return;
 
-    std::unique_ptr<PadSample> previous;
+    std::unique_ptr<PadAudio> previous;
     {
-        const juce::ScopedLock sl (player->lock);
-        previous = player->exchangeSample (nullptr);
-    }
-    previous.reset(); // freed outside the lock
+        // Withdraws a load under way, too.
+        const juce::ScopedLock sl (player->loadLock);
+        player->request += 1;
+        player->pendingRequest = 0;
+        player->pendingFile = juce::File();
+        player->path = {};
+        player->installedPath = {};
+        player->loadState = (int) PadLoadState::none;
 
-    player->path = {};
+        const juce::ScopedLock pl (player->lock);
+        previous = player->exchangeAudio (nullptr);
+    }
+    retire (std::move (previous)); // freed on the loader thread
+
     player->mode.store (static_cast<int> (PadMode::oneShot));
     player->retrigger.store (static_cast<int> (RetriggerMode::restart));
-    for (auto& voice : player->voices)
-        voice->setLooping (false);
     applyGain (*player, 0.0f);
 
     padsChanged();
@@ -231,7 +524,11 @@ void SoundboardEngine::clearPad (int pad)
 juce::String SoundboardEngine::getPadPath (int pad) const
 {
     auto* player = getPad (pad);
-    return player != nullptr ? player->path : juce::String();
+    if (player == nullptr)
+        return {};
+
+    const juce::ScopedLock sl (player->loadLock);
+    return player->path;
 }
 
 bool SoundboardEngine::hasPadSample (int pad) const noexcept
@@ -301,9 +598,8 @@ void SoundboardEngine::setPadMode (int pad, PadMode newMode)
     if (player == nullptr)
         return;
 
+    // The voices read the mode as they render, so they loop exactly while it is LOOP.
     const int previous = player->mode.exchange (static_cast<int> (newMode));
-    for (auto& voice : player->voices)
-        voice->setLooping (newMode == PadMode::loop);
 
     if (previous != static_cast<int> (newMode))
         padsChanged();

@@ -6,6 +6,8 @@
 
 #include "processor/SettingsFiles.h"
 
+#include <cmath>
+#include <functional>
 #include <limits>
 #include <new>
 
@@ -33,6 +35,40 @@ void removeNonFiniteSamples (juce::AudioBuffer<float>& audio)
                 data[i] = 0.0f;
     }
 }
+
+// Reads frames [0, length) of the first channels in pieces, so that a withdrawn request stops soon.
+bool readFrames (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& into, juce::int64 start,
+                 const std::function<bool()>& withdrawn)
+{
+    constexpr int piece = 1 << 16;
+    const bool stereo = into.getNumChannels() > 1;
+
+    for (int done = 0; done < into.getNumSamples(); done += piece)
+    {
+        if (withdrawn())
+            return false;
+
+        const int count = juce::jmin (piece, into.getNumSamples() - done);
+        if (! reader.read (&into, done, count, start + done, true, stereo))
+            return false;
+    }
+
+    removeNonFiniteSamples (into);
+    return true;
+}
+
+bool allocate (juce::AudioBuffer<float>& buffer, int channels, int frames)
+{
+    try
+    {
+        buffer.setSize (channels, frames);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+}
 } // namespace
 
 juce::File SoundboardEngine::getSoundboardFile()
@@ -40,7 +76,7 @@ juce::File SoundboardEngine::getSoundboardFile()
     return getSettingsFile ("soundboard.json");
 }
 
-std::unique_ptr<PadSample> SoundboardEngine::decodeFile (const juce::File& file)
+std::unique_ptr<PadAudio> SoundboardEngine::readPadAudio (const juce::File& file, const std::function<bool()>& withdrawn)
 {
     if (! file.existsAsFile())
         return nullptr;
@@ -54,55 +90,76 @@ std::unique_ptr<PadSample> SoundboardEngine::decodeFile (const juce::File& file)
     const juce::int64 length = reader->lengthInSamples;
     const int channels = juce::jmin (2, (int) reader->numChannels);
 
-    if (! (rate > 0.0) || ! std::isfinite (rate) || channels <= 0 || length <= 0
-        || (double) length > maxPadSeconds * rate || length > std::numeric_limits<int>::max()
-        || isCutShort (*reader, file))
+    if (! (rate > 0.0) || ! std::isfinite (rate) || channels <= 0 || length <= 0 || isCutShort (*reader, file))
         return nullptr;
 
-    auto decoded = std::make_unique<PadSample>();
-    decoded->fileSampleRate = rate;
+    auto result = std::make_unique<PadAudio>();
+    result->fileSampleRate = rate;
+    result->length = length;
 
-    try
+    // Short enough: the whole file in memory, as fast to play from anywhere as it gets.
+    const auto headFrames = juce::jmax ((juce::int64) 32768, (juce::int64) std::ceil (headSeconds * rate / 32768.0) * 32768);
+    if (length * channels * (juce::int64) sizeof (float) <= inMemoryLimitBytes || length <= headFrames + PadAudio::tailLength)
     {
-        decoded->audio.setSize (channels, (int) length);
+        if (length > std::numeric_limits<int>::max() || ! allocate (result->head, channels, (int) length)
+            || ! readFrames (*reader, result->head, 0, withdrawn))
+            return nullptr;
+        return result;
     }
-    catch (const std::bad_alloc&)
+
+    // Long: its head and last frames in memory, the rest streamed by each voice through its own reader.
+    result->file = file;
+    result->fileSize = file.getSize();
+    result->fileModified = file.getLastModificationTime();
+
+    if (! allocate (result->head, channels, (int) headFrames) || ! readFrames (*reader, result->head, 0, withdrawn)
+        || ! allocate (result->tail, channels, PadAudio::tailLength)
+        || ! readFrames (*reader, result->tail, length - PadAudio::tailLength, withdrawn))
+        return nullptr;
+
+    for (auto& stream : result->streams)
     {
-        return nullptr;
+        if (withdrawn())
+            return nullptr;
+
+        std::unique_ptr<juce::AudioFormatReader> source (reader != nullptr ? reader.release()
+                                                                           : formatManager.createReaderFor (file));
+        if (source == nullptr || source->lengthInSamples != length)
+            return nullptr;
+
+        stream = std::make_unique<juce::BufferingAudioReader> (source.release(), getStreamThread(), streamBufferFrames);
+        stream->setReadTimeout (0); // the audio thread never waits: what is not read yet plays as silence
+
+        // Parked on the last block until its voice first plays: a voice starts in the head, which gives its
+        // stream the time to read ahead from the head's end.
+        PadAudio::pointStreamAt (*stream, length - 1);
     }
 
-    if (! reader->read (&decoded->audio, 0, (int) length, 0, true, channels > 1))
-        return nullptr;
-
-    removeNonFiniteSamples (decoded->audio);
-    return decoded;
+    return result;
 }
 
 bool SoundboardEngine::loadPadFile (int pad, const juce::File& file)
 {
     auto* player = getPad (pad);
-    if (player == nullptr)
+    if (player == nullptr || ! file.existsAsFile())
         return false;
 
-    // Decoded before the pad lock is taken: the lock is never held across file reading.
-    auto decoded = decodeFile (file);
-    if (decoded == nullptr)
+    bool claimed = false;
+    for (int i = 0; i < formatManager.getNumKnownFormats(); ++i)
+        claimed = claimed || formatManager.getKnownFormat (i)->canHandleFile (file);
+    if (! claimed)
         return false;
 
-    const bool loop = player->mode.load() == static_cast<int> (PadMode::loop);
-    for (auto& voice : player->voices)
-        voice->setLooping (loop);
-
-    std::unique_ptr<PadSample> previous;
     {
-        const juce::ScopedLock sl (player->lock);
-        previous = player->exchangeSample (std::move (decoded));
+        const juce::ScopedLock sl (player->loadLock);
+        player->request += 1;
+        player->pendingRequest = player->request;
+        player->pendingFile = file;
+        player->path = file.getFullPathName();
+        player->loadState = (int) PadLoadState::loading;
     }
-    previous.reset(); // freed outside the lock
 
-    player->path = file.getFullPathName();
-    applyGain (*player, player->gainDb.load());
-
+    wakeLoader();
     padsChanged();
     return true;
 }
@@ -145,6 +202,7 @@ void SoundboardEngine::saveState() const
 
     for (auto& pad : pads)
     {
+        const juce::ScopedLock sl (pad->loadLock);
         auto* object = new juce::DynamicObject();
         object->setProperty ("path", pad->path);
         object->setProperty ("mode", pad->mode.load());

@@ -1,8 +1,11 @@
 #include "common/TestHelpers.h"
 
+#include "PadLoading.h"
+
 #include "engines/SoundboardEngine.h"
 
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <new>
 #include <sstream>
@@ -78,7 +81,7 @@ protected:
         SettingsTest::SetUp();
         engine = std::make_unique<SoundboardEngine>();
         engine->prepareToPlay (blockSize, fs);
-        ASSERT_TRUE (engine->loadPadFile (pad, writeRamp ("ramp.wav")));
+        ASSERT_TRUE (loadAndWait (*engine, pad, writeRamp ("ramp.wav")));
     }
 
     void TearDown() override
@@ -141,7 +144,7 @@ TEST_F (SoundboardEngineTest, ModesAndRetriggerBehavioursFollowTheirTables)
         SCOPED_TRACE (juce::String (padModeNames[(int) c.mode]) + " / " + retriggerModeNames[(int) c.retrigger] + ": "
                       + c.script);
         engine->clearPad (pad);
-        ASSERT_TRUE (engine->loadPadFile (pad, fixtureFolder().getChildFile ("ramp.wav")));
+        ASSERT_TRUE (loadAndWait (*engine, pad, fixtureFolder().getChildFile ("ramp.wav")));
         engine->setPadMode (pad, c.mode);
         engine->setPadRetrigger (pad, (int) c.retrigger);
 
@@ -224,7 +227,7 @@ TEST_F (SoundboardEngineTest, OverlapStampsUpToEightVoicesAndRestartsTheOldest)
     EXPECT_NEAR (engine->getPadProgress (pad), 0.1f, 1.0e-6f);
 
     // Loading a file stops every voice and forgets the stamps.
-    ASSERT_TRUE (engine->loadPadFile (pad, fixtureFolder().getChildFile ("ramp.wav")));
+    ASSERT_TRUE (loadAndWait (*engine, pad, fixtureFolder().getChildFile ("ramp.wav")));
     EXPECT_FALSE (engine->isPadPlaying (pad));
     EXPECT_TRUE (isSilent (renderBlock()));
 
@@ -319,7 +322,7 @@ TEST_F (SoundboardEngineTest, PadsAddOnlyIntoThePreparedLengthAndTheChannelsTher
 TEST_F (SoundboardEngineTest, AFileAtAnotherRatePlaysAtItsOwnSpeed)
 {
     // 24 kHz at 48 kHz: every file sample lasts two output samples, and the ramp stays a ramp.
-    ASSERT_TRUE (engine->loadPadFile (pad, writeRamp ("ramp24k.wav", 500, 24000.0)));
+    ASSERT_TRUE (loadAndWait (*engine, pad, writeRamp ("ramp24k.wav", 500, 24000.0)));
     engine->triggerPad (pad);
 
     int blocks = 0;
@@ -338,7 +341,7 @@ TEST_F (SoundboardEngineTest, AFileAtAnotherRatePlaysAtItsOwnSpeed)
 TEST_F (SoundboardEngineTest, AVoiceStartedBeforePreparationSoundsOncePrepared)
 {
     SoundboardEngine unprepared;
-    ASSERT_TRUE (unprepared.loadPadFile (0, fixtureFolder().getChildFile ("ramp.wav")));
+    ASSERT_TRUE (loadAndWait (unprepared, 0, fixtureFolder().getChildFile ("ramp.wav")));
     unprepared.triggerPad (0);
     EXPECT_EQ (unprepared.getPadProgress (0), 0.0f);
 
@@ -379,7 +382,7 @@ TEST_F (SoundboardEngineTest, TwelvePlayingPadsRenderWithoutAllocating)
     // Overlap, Queue and LOOP pads, four of each.
     for (int p = 0; p < SoundboardEngine::numPads; ++p)
     {
-        ASSERT_TRUE (engine->loadPadFile (p, fixtureFolder().getChildFile ("ramp.wav")));
+        ASSERT_TRUE (loadAndWait (*engine, p, fixtureFolder().getChildFile ("ramp.wav")));
         engine->setPadMode (p, p % 3 == 2 ? PadMode::loop : PadMode::retrigger);
         engine->setPadRetrigger (p, p % 3 == 0 ? (int) RetriggerMode::overlap : (int) RetriggerMode::queue);
     }
@@ -458,13 +461,253 @@ TEST_F (SoundboardEngineTest, PadsChangeSafelyWhileTheAudioThreadPlaysThem)
 }
 
 //==============================================================================
+// A long fixture whose left channel names each frame (modulo a prime) and whose right one is its negative.
+float longValue (juce::int64 index) { return (float) (index % 65521 + 1) / 65536.0f; }
+
+juce::File writeLongFile (const juce::String& name, int length, double rate = fs)
+{
+    juce::AudioBuffer<float> audio (2, length);
+    for (int i = 0; i < length; ++i)
+    {
+        audio.setSample (0, i, longValue (i));
+        audio.setSample (1, i, -longValue (i));
+    }
+
+    const auto file = fixtureFolder().getChildFile (name);
+    EXPECT_TRUE (writeWavFile (file, audio, rate));
+    return file;
+}
+
+// Frames past the size a pad keeps in memory.
+constexpr int streamedLength = (int) (SoundboardEngine::inMemoryLimitBytes / (2 * sizeof (float))) + 24000;
+
+// The voice reads a streamed file's head from memory and the rest through its stream; whatever it reads from,
+// it must play what the whole file in memory plays, to the bit: across the head's end, around a loop's wrap,
+// at the file's end, after a restart from deep inside and after a pause. The stream here waits for its
+// reads, so that the test sees the voice's own arithmetic and not the read-ahead's timing.
+TEST (PadVoice, AStreamedVoicePlaysExactlyWhatTheFileInMemoryPlays)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::TimeSliceThread streamThread ("test streams");
+    streamThread.startThread();
+
+    for (const double fileRate : { fs, 44100.0 })
+    {
+        SCOPED_TRACE (fileRate);
+        constexpr int length = 5000, headLength = 1000;
+        const auto file = writeRamp ("voice" + juce::String ((int) fileRate) + ".wav", length, fileRate);
+
+        PadAudio whole, streamed;
+        for (auto* audio : { &whole, &streamed })
+        {
+            audio->length = length;
+            audio->fileSampleRate = fileRate;
+        }
+
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        ASSERT_NE (reader, nullptr);
+        whole.head.setSize (2, length);
+        reader->read (&whole.head, 0, length, 0, true, true);
+        streamed.head.setSize (2, headLength);
+        streamed.head.copyFrom (0, 0, whole.head, 0, 0, headLength);
+        streamed.head.copyFrom (1, 0, whole.head, 1, 0, headLength);
+        streamed.tail.setSize (2, PadAudio::tailLength);
+        for (int ch = 0; ch < 2; ++ch)
+            streamed.tail.copyFrom (ch, 0, whole.head, ch, length - PadAudio::tailLength, PadAudio::tailLength);
+        streamed.streams[0] = std::make_unique<juce::BufferingAudioReader> (reader.release(), streamThread, 4096);
+        streamed.streams[0]->setReadTimeout (20000);
+
+        PadVoice fromMemory, fromStream;
+        fromMemory.setAudio (&whole, nullptr);
+        fromStream.setAudio (&streamed, streamed.streams[0].get());
+
+        juce::AudioBuffer<float> scratchA (2, 512), scratchB (2, 512), windowA (2, 4096), windowB (2, 64);
+        for (auto* voice : { &fromMemory, &fromStream })
+        {
+            voice->setOutputSampleRate (fs);
+            voice->restart();
+        }
+
+        // Odd block sizes; a small window for the streamed voice, so that its reads come in many pieces.
+        const int sizes[] = { 1, 17, 100, 333, 512 };
+        auto both = [&] (int step, bool loop, const char* what)
+        {
+            const int n = sizes[step % 5];
+            scratchA.clear();
+            scratchB.clear();
+            const bool a = fromMemory.render (scratchA, windowA, n, 1.0f, loop);
+            const bool b = fromStream.render (scratchB, windowB, n, 1.0f, loop);
+            ASSERT_EQ (a, b) << what << " step " << step;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (scratchA.getSample (ch, i), scratchB.getSample (ch, i)) << what << " step " << step << " @" << i;
+            ASSERT_EQ (fromMemory.getPositionSeconds(), fromStream.getPositionSeconds()) << what;
+            ASSERT_EQ (fromMemory.isPlaying(), fromStream.isPlaying()) << what;
+        };
+
+        for (int step = 0; step < 120; ++step) // through several wraps of the loop
+            both (step, true, "loop");
+
+        for (auto* voice : { &fromMemory, &fromStream })
+            voice->stop(); // pause inside the streamed part, then resume
+        for (auto* voice : { &fromMemory, &fromStream })
+            voice->start();
+        for (int step = 0; step < 40 && fromMemory.isPlaying(); ++step)
+            both (step, false, "to the end");
+        EXPECT_FALSE (fromStream.isPlaying());
+        EXPECT_TRUE (fromStream.isAtEnd());
+
+        for (auto* voice : { &fromMemory, &fromStream })
+            voice->restart(); // from the end back into the head
+        for (int step = 0; step < 30; ++step)
+            both (step, false, "restarted");
+
+        fromStream.setAudio (nullptr, nullptr);
+    }
+}
+
+// A pad past the line streams: it plays its file exactly from the head on into the stream, pauses and resumes
+// there, and rendering it allocates nothing. Rendered a little faster than real time, as the stream is filled
+// in real time.
+TEST_F (SoundboardEngineTest, AStreamedPadPlaysOnFromItsHeadWithoutAllocating)
+{
+    constexpr int block = 4800; // 100 ms
+    const auto file = writeLongFile ("long.wav", streamedLength);
+    ASSERT_TRUE (loadAndWait (*engine, 1, file));
+    ASSERT_TRUE (engine->isPadStreamed (1));
+    EXPECT_FALSE (engine->isPadStreamed (pad)); // the short ramp stays in memory
+    EXPECT_NEAR (engine->getPadProgress (1), 0.0f, 0.0f);
+
+    engine->prepareToPlay (block, fs);
+    engine->setPadMode (1, PadMode::playPause);
+    juce::AudioBuffer<float> out (2, block);
+    juce::int64 next = 0; // the file frame the next sample should carry
+    int wrong = 0;
+
+    countAllocations = true;
+    allocationCount = 0;
+    engine->triggerPad (1);
+
+    for (int b = 0; b < 30; ++b) // 3 s: the head ends after 2.05 s
+    {
+        if (b == 24)
+        {
+            engine->triggerPad (1); // pause inside the streamed part
+            out.clear();
+            engine->renderNextBlock (out);
+            EXPECT_EQ (out.getMagnitude (0, block), 0.0f);
+            engine->triggerPad (1); // and resume there
+        }
+
+        out.clear();
+        engine->renderNextBlock (out);
+        for (int i = 0; i < block; ++i, ++next)
+            if (out.getSample (0, i) != longValue (next) || out.getSample (1, i) != -longValue (next))
+                ++wrong;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    }
+
+    countAllocations = false;
+    EXPECT_EQ (wrong, 0);
+    EXPECT_EQ (allocationCount, 0);
+    EXPECT_NEAR (engine->getPadProgress (1), 3.0 * fs / streamedLength, 1.0e-6);
+}
+
+// Overlap on a streamed pad: the second voice starts in the head while the first reads on through its own
+// stream, and the two add up exactly.
+TEST_F (SoundboardEngineTest, StreamedOverlapVoicesReadTheirOwnWay)
+{
+    constexpr int block = 4800;
+    const auto file = writeLongFile ("overlap.wav", streamedLength);
+    ASSERT_TRUE (loadAndWait (*engine, 3, file));
+    engine->prepareToPlay (block, fs);
+    engine->setPadMode (3, PadMode::retrigger);
+    engine->setPadRetrigger (3, (int) RetriggerMode::overlap);
+
+    juce::AudioBuffer<float> out (2, block);
+    juce::int64 first = 0, second = -1;
+    int wrong = 0;
+    engine->triggerPad (3);
+
+    for (int b = 0; b < 36; ++b)
+    {
+        if (b == 24)
+        {
+            engine->triggerPad (3); // the first voice is 2.4 s in, past the head
+            second = 0;
+        }
+
+        out.clear();
+        engine->renderNextBlock (out);
+        for (int i = 0; i < block; ++i, ++first)
+        {
+            const float expected = second < 0 ? longValue (first) : longValue (first) + longValue (second + i);
+            if (out.getSample (0, i) != expected)
+                ++wrong;
+        }
+        if (second >= 0)
+            second += block;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    }
+
+    EXPECT_EQ (wrong, 0);
+    EXPECT_NEAR (engine->getPadProgress (3), 12.0 * block / streamedLength, 1.0e-6); // the newest voice
+}
+
+// A streamed file that is replaced or deleted stops its pad, which reads the file again: the new content
+// when there is one, an empty pad when it is gone. Nothing of the old file plays meanwhile.
+TEST_F (SoundboardEngineTest, AStreamedFileThatChangesOrVanishesStopsThePad)
+{
+    const auto file = writeLongFile ("changing.wav", streamedLength);
+    ASSERT_TRUE (loadAndWait (*engine, 2, file));
+    engine->setPadMode (2, PadMode::loop);
+    engine->triggerPad (2);
+    EXPECT_GT (renderBlock().getMagnitude (0, blockSize), 0.0f);
+    const int request = engine->getPadLoadStatus (2).request;
+
+    auto waitFor = [this] (std::function<bool()> condition)
+    {
+        for (int i = 0; i < 500 && ! condition(); ++i)
+        {
+            renderBlock();
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+        return condition();
+    };
+
+    // A new version of the file: the pad stops, reads it again and waits, idle, for its next trigger.
+    writeLongFile ("changing.wav", streamedLength + 48000);
+    ASSERT_TRUE (waitFor ([&] { return engine->getPadLoadStatus (2).request > request
+                                       && engine->getPadLoadStatus (2).state == PadLoadState::loaded; }));
+    EXPECT_FALSE (engine->isPadPlaying (2));
+    EXPECT_TRUE (engine->isPadStreamed (2));
+    EXPECT_EQ (engine->getPadPath (2), file.getFullPathName());
+    EXPECT_TRUE (isSilent (renderBlock()));
+
+    engine->triggerPad (2);
+    EXPECT_GT (renderBlock().getMagnitude (0, blockSize), 0.0f);
+
+    // Gone: the pad empties.
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (waitFor ([&] { return engine->getPadLoadStatus (2).state == PadLoadState::failed; }));
+    EXPECT_FALSE (engine->hasPadSample (2));
+    EXPECT_FALSE (engine->isPadPlaying (2));
+    EXPECT_TRUE (engine->getPadPath (2).isEmpty());
+    EXPECT_TRUE (isSilent (renderBlock()));
+    EXPECT_EQ (engine->getPadMode (2), PadMode::loop); // its settings stay
+}
+
+//==============================================================================
 TEST_F (SoundboardEngineTest, TheProcessorMixesPadsInAfterTheVoiceMute)
 {
     engine.reset(); // the processor owns its own soundboard
 
     auto processor = makeProcessor();
     processor->prepareToPlay (fs, 512);
-    ASSERT_TRUE (processor->soundboard.loadPadFile (0, fixtureFolder().getChildFile ("ramp.wav")));
+    ASSERT_TRUE (loadAndWait (processor->soundboard, 0, fixtureFolder().getChildFile ("ramp.wav")));
     setParameter (*processor, "global_voice_mute", 1.0f);
     setParameter (*processor, "global_output_gain_db", -12.0f);
 

@@ -1,7 +1,19 @@
 #include "common/TestHelpers.h"
 
+#include "PadLoading.h"
+
 #include "dsp/ToneMeasure.h"
 #include "engines/SoundboardEngine.h"
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velmor::test;
 
@@ -45,6 +57,18 @@ bool plays (SoundboardEngine& engine, int pad)
     return block.getMagnitude (0, blockSize) > 0.01f;
 }
 
+// Writes into a named pipe (waiting for its reader, the engine's loader) and closes it.
+bool feedPipe (const juce::File& pipe, const char* text)
+{
+    const int fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY);
+    if (fd < 0)
+        return false;
+    const auto length = (ssize_t) std::strlen (text);
+    const bool written = ::write (fd, text, (size_t) length) == length;
+    ::close (fd);
+    return written;
+}
+
 using SoundboardStoreTest = SettingsTest;
 
 //==============================================================================
@@ -57,11 +81,11 @@ TEST_F (SoundboardStoreTest, PadsRoundTripThroughTheStoreInItsOwnShape)
 
     {
         SoundboardEngine engine;
-        ASSERT_TRUE (engine.loadPadFile (0, wav));
+        ASSERT_TRUE (loadAndWait (engine, 0, wav));
         engine.setPadMode (0, PadMode::toggle);
         engine.setPadRetrigger (0, (int) RetriggerMode::ignoreWhilePlaying);
         engine.setPadGainDb (0, -6.5f);
-        ASSERT_TRUE (engine.loadPadFile (11, flac));
+        ASSERT_TRUE (loadAndWait (engine, 11, flac));
         engine.setPadMode (11, PadMode::loop);
         engine.setPadGainDb (11, 0.1f);
     }
@@ -88,6 +112,7 @@ TEST_F (SoundboardStoreTest, PadsRoundTripThroughTheStoreInItsOwnShape)
     EXPECT_TRUE (SoundboardEngine::getSoundboardFile().loadFileAsString().containsChar ('\n'));
 
     SoundboardEngine restored;
+    ASSERT_TRUE (restored.waitForPadLoads (20000));
     EXPECT_EQ (restored.getPadPath (0), wav.getFullPathName());
     EXPECT_EQ (restored.getPadMode (0), PadMode::toggle);
     EXPECT_EQ (restored.getPadRetrigger (0), 2);
@@ -271,6 +296,105 @@ TEST_F (SoundboardStoreTest, UnreadableStoresStartEmptyAndAreKeptAside)
     }
 }
 
+// Building the engine and asking for a file never wait for a file to be read: here one that delivers nothing
+// until the test writes into it. Meanwhile its pad is silent and says it is loading; what it then reads is no
+// audio, so the pad stays empty and the store forgets the path.
+TEST_F (SoundboardStoreTest, AFileThatIsSlowToReadHoldsUpNothing)
+{
+    const auto slow = fixtureFolder().getChildFile ("slow.wav"), slower = fixtureFolder().getChildFile ("slower.wav");
+    ASSERT_TRUE (fixtureFolder().createDirectory());
+    for (const auto& pipe : { slow, slower })
+        ASSERT_TRUE (pipe.deleteFile() && mkfifo (pipe.getFullPathName().toRawUTF8(), 0600) == 0);
+    const auto good = writeToneWav ("tone.wav");
+    writeSettingsFile ("soundboard.json", "[{\"path\": " + juce::JSON::toString (slow.getFullPathName())
+                                             + ", \"mode\": 3}]");
+
+    std::unique_ptr<SoundboardEngine> engine;
+    auto built = std::async (std::launch::async, [&]
+    {
+        engine = std::make_unique<SoundboardEngine>();
+        EXPECT_TRUE (engine->loadPadFile (1, slower));
+    });
+    const bool returned = built.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+
+    // Lets the loader read on, pad by pad, whatever happened above, so that nothing is left waiting.
+    ASSERT_TRUE (feedPipe (slow, "not audio at all"));
+    ASSERT_TRUE (feedPipe (slower, "not audio either"));
+    ASSERT_TRUE (returned);
+
+    EXPECT_EQ (engine->getPadMode (0), PadMode::toggle);
+    ASSERT_TRUE (engine->waitForPadLoads (20000));
+    for (int pad : { 0, 1 })
+    {
+        EXPECT_EQ (engine->getPadLoadStatus (pad).state, PadLoadState::failed);
+        EXPECT_FALSE (engine->hasPadSample (pad));
+        EXPECT_TRUE (engine->getPadPath (pad).isEmpty());
+    }
+
+    pumpMessages (100); // the failure reaches the store on the message thread
+    EXPECT_EQ (readStore()[0]["path"].toString(), "");
+    EXPECT_TRUE (loadAndWait (*engine, 0, good));
+}
+
+// While a file loads its pad names it and keeps playing what it had; a clear withdraws the load.
+TEST_F (SoundboardStoreTest, APadKeepsWhatItHadWhileItsNextFileLoads)
+{
+    const auto first = writeToneWav ("first.wav");
+    const auto slow = fixtureFolder().getChildFile ("slow.wav");
+    ASSERT_TRUE (slow.deleteFile() && mkfifo (slow.getFullPathName().toRawUTF8(), 0600) == 0);
+
+    SoundboardEngine engine;
+    ASSERT_TRUE (loadAndWait (engine, 4, first));
+    ASSERT_TRUE (engine.loadPadFile (4, slow));
+    EXPECT_EQ (engine.getPadLoadStatus (4).state, PadLoadState::loading);
+    EXPECT_EQ (engine.getPadPath (4), slow.getFullPathName());
+    EXPECT_TRUE (plays (engine, 4));
+
+    engine.clearPad (4);
+    const auto cleared = engine.getPadLoadStatus (4);
+    EXPECT_EQ (cleared.state, PadLoadState::none);
+
+    ASSERT_TRUE (feedPipe (slow, "x"));
+    ASSERT_TRUE (engine.waitForPadLoads (20000));
+    EXPECT_EQ (engine.getPadLoadStatus (4).request, cleared.request);
+    EXPECT_EQ (engine.getPadLoadStatus (4).state, PadLoadState::none);
+    EXPECT_FALSE (engine.hasPadSample (4));
+    EXPECT_TRUE (engine.getPadPath (4).isEmpty());
+}
+
+// Decoded audio up to the size limit stays in memory, a frame more streams; both play.
+TEST_F (SoundboardStoreTest, TheLineBetweenMemoryAndStreamingIsTheDecodedSize)
+{
+    juce::WavAudioFormat wav;
+    constexpr auto limitFrames = (int) (SoundboardEngine::inMemoryLimitBytes / sizeof (float));
+
+    struct Row
+    {
+        int channels, frames;
+        bool streamed;
+    };
+
+    const Row rows[] = {
+        { 2, limitFrames / 2, false }, { 2, limitFrames / 2 + 1, true },
+        { 1, limitFrames, false },     { 1, limitFrames + 1, true },
+        { 6, limitFrames / 2, false }, // only the first two channels are kept
+    };
+
+    SoundboardEngine engine;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.channels) + " x " + juce::String (row.frames));
+        juce::AudioBuffer<float> audio (row.channels, row.frames);
+        fillSine (audio, 440.0, fs, 0.5f);
+        const auto file = fixtureFolder().getChildFile ("line.wav");
+        ASSERT_TRUE (writeAudioFile (file, audio, fs, wav, 16));
+
+        ASSERT_TRUE (loadAndWait (engine, 9, file));
+        EXPECT_EQ (engine.isPadStreamed (9), row.streamed);
+        EXPECT_TRUE (plays (engine, 9));
+    }
+}
+
 TEST_F (SoundboardStoreTest, PadFilesOpenInEveryFormatThatHasAReader)
 {
     juce::WavAudioFormat wav;
@@ -298,34 +422,40 @@ TEST_F (SoundboardStoreTest, PadFilesOpenInEveryFormatThatHasAReader)
         SCOPED_TRACE (row.name);
         const auto file = fixtureFolder().getChildFile (row.name);
         ASSERT_TRUE (writeAudioFile (file, makeTone (row.channels), fs, row.format, row.bits));
-        EXPECT_TRUE (engine.loadPadFile (3, file));
+        EXPECT_TRUE (loadAndWait (engine, 3, file));
         EXPECT_EQ (engine.getPadPath (3), file.getFullPathName());
         EXPECT_TRUE (plays (engine, 3));
     }
 }
 
-// An MP3, encoded at test time from our own tone by the system's encoder, loads into a pad and plays that
-// tone at its level (the encoder adds silence at the start, so the middle of the file is measured).
+// Encodes our own tone to MP3 with the system's encoder (the encoder adds silence at the start).
+juce::File encodeMp3 (const juce::AudioBuffer<float>& tone, const juce::String& name)
+{
+    juce::WavAudioFormat wavFormat;
+    const auto wav = fixtureFolder().getChildFile (name + ".wav");
+    EXPECT_TRUE (writeAudioFile (wav, tone, fs, wavFormat, 16));
+
+    const auto mp3 = fixtureFolder().getChildFile (name + ".mp3");
+    juce::ChildProcess encoder;
+    EXPECT_TRUE (encoder.start (juce::StringArray { "lame", "--quiet", "-b", "192", wav.getFullPathName(),
+                                                    mp3.getFullPathName() }))
+        << "lame is missing (scripts/install-deps installs it)";
+    EXPECT_TRUE (encoder.waitForProcessToFinish (60000));
+    EXPECT_EQ (encoder.getExitCode(), 0u);
+    return mp3;
+}
+
+// An MP3 loads into a pad and plays that tone at its level (the middle of the file is measured).
 TEST_F (SoundboardStoreTest, Mp3PadsLoadAndPlay)
 {
     constexpr double toneHz = 440.0;
     constexpr float amplitude = 0.5f;
     juce::AudioBuffer<float> tone (2, (int) fs);
     fillSine (tone, toneHz, fs, amplitude);
-    juce::WavAudioFormat wavFormat;
-    const auto wav = fixtureFolder().getChildFile ("tone16.wav");
-    ASSERT_TRUE (writeAudioFile (wav, tone, fs, wavFormat, 16));
-
-    const auto mp3 = fixtureFolder().getChildFile ("tone.mp3");
-    juce::ChildProcess encoder;
-    ASSERT_TRUE (encoder.start (juce::StringArray { "lame", "--quiet", "-b", "192", wav.getFullPathName(),
-                                                    mp3.getFullPathName() }))
-        << "lame is missing (scripts/install-deps installs it)";
-    ASSERT_TRUE (encoder.waitForProcessToFinish (60000));
-    ASSERT_EQ (encoder.getExitCode(), 0u);
+    const auto mp3 = encodeMp3 (tone, "tone");
 
     SoundboardEngine engine;
-    ASSERT_TRUE (engine.loadPadFile (4, mp3));
+    ASSERT_TRUE (loadAndWait (engine, 4, mp3));
     EXPECT_EQ (engine.getPadPath (4), mp3.getFullPathName());
 
     engine.prepareToPlay (blockSize, fs);
@@ -345,6 +475,40 @@ TEST_F (SoundboardStoreTest, Mp3PadsLoadAndPlay)
         const double level = velmor::test::tone::amplitudeAt (played, ch, toneHz, fs, from, length);
         EXPECT_NEAR (velmor::test::tone::toDb (level / amplitude), 0.0, 0.5) << "channel " << ch;
         EXPECT_LT (velmor::test::tone::amplitudeAt (played, ch, 2.0 * toneHz, fs, from, length), 0.01 * level);
+    }
+}
+
+// A long MP3 streams: from its head in memory on into the stream, which seeks in the file, the tone keeps
+// its level without a gap. Played in real time, as the stream reads ahead in real time.
+TEST_F (SoundboardStoreTest, ALongMp3StreamsOnFromItsHead)
+{
+    constexpr double toneHz = 440.0;
+    constexpr float amplitude = 0.5f;
+    juce::AudioBuffer<float> tone (2, (int) (25.0 * fs));
+    fillSine (tone, toneHz, fs, amplitude);
+    const auto mp3 = encodeMp3 (tone, "long");
+
+    SoundboardEngine engine;
+    ASSERT_TRUE (loadAndWait (engine, 2, mp3));
+    ASSERT_TRUE (engine.isPadStreamed (2));
+
+    constexpr int block = 2400; // 50 ms
+    engine.prepareToPlay (block, fs);
+    engine.triggerPad (2);
+    juce::AudioBuffer<float> played (2, 56 * block);
+    played.clear();
+    const auto start = std::chrono::steady_clock::now();
+    for (int b = 0; b < 56; ++b) // 2.8 s: the head ends after 2.05 s
+    {
+        juce::AudioBuffer<float> view (played.getArrayOfWritePointers(), 2, b * block, block);
+        engine.renderNextBlock (view);
+        std::this_thread::sleep_until (start + std::chrono::milliseconds (50 * (b + 1)));
+    }
+
+    for (int b = 10; b < 56; ++b)
+    {
+        const double level = velmor::test::tone::amplitudeAt (played, 0, toneHz, fs, b * block, block);
+        ASSERT_NEAR (velmor::test::tone::toDb (level / amplitude), 0.0, 0.5) << "at " << b * block;
     }
 }
 
@@ -372,36 +536,45 @@ TEST_F (SoundboardStoreTest, AFailedLoadLeavesThePadAsItWas)
     const auto media = folder.getChildFile ("clip.wma");
     good.copyFileTo (media);
 
+    // Some are refused at once; the others are refused by the loader, which tells it through the status.
     struct Row
     {
         const char* what;
         int pad;
         juce::File file;
+        bool refusedAtOnce;
     };
 
     const Row rows[] = {
-        { "index 12", 12, good },
-        { "index -1", -1, good },
-        { "text file", 6, textFile ("notes.txt", "hello") },
-        { "text named .wav", 6, textFile ("notes.wav", "hello, not audio") },
-        { "empty .wav", 6, textFile ("empty.wav", "") },
-        { ".m4a has no reader", 6, renamed },
-        { "no Windows Media decoder", 6, media },
-        { "truncated WAV", 6, truncated },
-        { "WAV header cut short", 6, headerOnly },
-        { "missing file", 6, folder.getChildFile ("missing.wav") },
-        { "a folder", 6, folder },
+        { "index 12", 12, good, true },
+        { "index -1", -1, good, true },
+        { "text file", 6, textFile ("notes.txt", "hello"), true },
+        { "text named .wav", 6, textFile ("notes.wav", "hello, not audio"), false },
+        { "empty .wav", 6, textFile ("empty.wav", ""), false },
+        { ".m4a has no reader", 6, renamed, true },
+        { "no Windows Media decoder", 6, media, true },
+        { "truncated WAV", 6, truncated, false },
+        { "WAV header cut short", 6, headerOnly, false },
+        { "missing file", 6, folder.getChildFile ("missing.wav"), true },
+        { "a folder", 6, folder, true },
     };
 
     SoundboardEngine engine;
-    ASSERT_TRUE (engine.loadPadFile (6, good));
+    ASSERT_TRUE (loadAndWait (engine, 6, good));
     engine.setPadMode (6, PadMode::hold);
     engine.setPadGainDb (6, 3.0f);
 
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        EXPECT_FALSE (engine.loadPadFile (row.pad, row.file));
+        const int before = engine.getPadLoadStatus (6).request;
+        EXPECT_EQ (engine.loadPadFile (row.pad, row.file), ! row.refusedAtOnce);
+        ASSERT_TRUE (engine.waitForPadLoads (20000));
+
+        const auto status = engine.getPadLoadStatus (6);
+        EXPECT_EQ (status.request, row.refusedAtOnce ? before : before + 1);
+        if (! row.refusedAtOnce)
+            EXPECT_EQ (status.state, PadLoadState::failed);
         EXPECT_EQ (engine.getPadPath (6), good.getFullPathName());
         EXPECT_EQ (engine.getPadMode (6), PadMode::hold);
         EXPECT_EQ (engine.getPadGainDb (6), 3.0f);
@@ -417,7 +590,7 @@ TEST_F (SoundboardStoreTest, ANewFileStopsThePadAndKeepsItsSettings)
 
     SoundboardEngine engine;
     engine.prepareToPlay (blockSize, fs);
-    ASSERT_TRUE (engine.loadPadFile (1, first));
+    ASSERT_TRUE (loadAndWait (engine, 1, first));
     engine.setPadMode (1, PadMode::retrigger);
     engine.setPadRetrigger (1, (int) RetriggerMode::overlap);
     engine.setPadGainDb (1, -2.0f);
@@ -430,7 +603,7 @@ TEST_F (SoundboardStoreTest, ANewFileStopsThePadAndKeepsItsSettings)
     }
     ASSERT_TRUE (engine.isPadPlaying (1));
 
-    ASSERT_TRUE (engine.loadPadFile (1, second));
+    ASSERT_TRUE (loadAndWait (engine, 1, second));
     EXPECT_FALSE (engine.isPadPlaying (1));
     block.clear();
     engine.renderNextBlock (block);
@@ -443,7 +616,7 @@ TEST_F (SoundboardStoreTest, ANewFileStopsThePadAndKeepsItsSettings)
     engine.setPadRetrigger (1, (int) RetriggerMode::queue);
     engine.triggerPad (1);
     engine.triggerPad (1);
-    ASSERT_TRUE (engine.loadPadFile (1, first));
+    ASSERT_TRUE (loadAndWait (engine, 1, first));
     engine.triggerPad (1);
     for (int b = 0; b < 19; ++b) // 4800 samples: one play fits in 19 blocks
         engine.renderNextBlock (block);

@@ -2,12 +2,15 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace velmor::host;
 
 namespace
 {
-// Twelve looping pads bound to the notes 60 … 71, written into the test HOME as the plug-in's own stores,
-// before any instance reads them.
+// Twelve two-second pads in CONTINUE mode (a trigger while one plays does nothing) bound to the notes
+// 60 … 71, written into the test HOME as the plug-in's own stores, before any instance reads them.
 void writeTwelveBoundPads()
 {
     const auto folder = pluginSettingsFile ("soundboard.json").getParentDirectory();
@@ -19,7 +22,7 @@ void writeTwelveBoundPads()
     for (int pad = 0; pad < 12; ++pad)
     {
         const auto file = folder.getChildFile ("pad" + juce::String (pad) + ".wav");
-        juce::AudioBuffer<float> audio (2, 24000);
+        juce::AudioBuffer<float> audio (2, 96000);
         for (int i = 0; i < audio.getNumSamples(); ++i)
             for (int ch = 0; ch < 2; ++ch)
                 audio.setSample (ch, i, 0.1f * std::sin (0.01f * (float) (pad + 1) * (float) i));
@@ -33,7 +36,7 @@ void writeTwelveBoundPads()
 
         auto* entry = new juce::DynamicObject();
         entry->setProperty ("path", file.getFullPathName());
-        entry->setProperty ("mode", 2); // LOOP
+        entry->setProperty ("mode", 5); // CONTINUE
         entry->setProperty ("retrigger", 0);
         entry->setProperty ("gain", -12.0);
         pads.add (juce::var (entry));
@@ -54,7 +57,8 @@ void writeTwelveBoundPads()
 } // namespace
 
 // Notes from the host start all twelve pads; they play through the voice mute, and mixing them
-// allocates nothing.
+// allocates nothing. The pads load in the background after the instance is built, so the notes come
+// again in every warm-up block, a little apart in time, until the pads have loaded and started.
 TEST (PluginHostPads, TwelvePlayingPadsNeverAllocate)
 {
     writeTwelveBoundPads();
@@ -63,7 +67,7 @@ TEST (PluginHostPads, TwelvePlayingPadsNeverAllocate)
     setNormalised (*plugin, "global_voice_mute", 1.0f);
     prepare (*plugin, 48000.0, 128);
 
-    constexpr int warmUp = 50, counted = 400;
+    constexpr int warmUp = 100, counted = 400;
     AllocationCount allocations;
     float loudest = 0.0f;
     BadSample bad;
@@ -78,13 +82,12 @@ TEST (PluginHostPads, TwelvePlayingPadsNeverAllocate)
         {
             block.clear();
             midi.clear();
-            if (b == 0)
-                for (int note = 60; note < 72; ++note)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), note - 60);
-
             if (b < warmUp)
             {
+                for (int note = 60; note < 72; ++note)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), note - 60);
                 process (*plugin, block, midi);
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
                 continue;
             }
 

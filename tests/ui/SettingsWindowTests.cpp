@@ -46,6 +46,16 @@ juce::String labelText (juce::Component& root, const juce::String& id)
     return child<juce::Label> (root, id).getText();
 }
 
+// The pads load in the background; the import status appears once they all have, and a failed load gives
+// its pad's old path back to the soundboard's file on the next turns of the message loop.
+juce::String importStatusOnceLoaded (juce::Component& page)
+{
+    for (int i = 0; i < 200 && labelText (page, "importStatus").isEmpty(); ++i)
+        pumpMessages (10);
+    pumpMessages (50);
+    return labelText (page, "importStatus");
+}
+
 juce::String settingsText (const juce::String& name)
 {
     return getSettingsFile (name).loadFileAsString();
@@ -433,6 +443,7 @@ TEST_F (SettingsWindowTest, BatchImportLoadsPadsInOrderAndSaysWhatHappened)
         auto& soundboard = f.processor->soundboard;
         // An unreadable file leaves its pad as it was.
         ASSERT_TRUE (soundboard.loadPadFile (7, tones[14]));
+        ASSERT_TRUE (soundboard.waitForPadLoads (20000));
 
         click (f.get<juce::Button> ("importButton"));
         ASSERT_FALSE (desktop.choosers.empty());
@@ -443,7 +454,7 @@ TEST_F (SettingsWindowTest, BatchImportLoadsPadsInOrderAndSaysWhatHappened)
         EXPECT_NE (request.flags & juce::FileBrowserComponent::openMode, 0);
 
         ASSERT_TRUE (desktop.answerChooser (c.files));
-        EXPECT_EQ (labelText (*f.page, "importStatus"), c.status);
+        EXPECT_EQ (importStatusOnceLoaded (*f.page), c.status);
 
         for (int pad = 0; pad < juce::jmin (12, c.files.size()); ++pad)
         {
@@ -467,7 +478,7 @@ TEST_F (SettingsWindowTest, ACancelledOrReplacedChooserChangesNothing)
 
     click (f.get<juce::Button> ("importButton"));
     ASSERT_TRUE (desktop.answerChooser ({ tone }));
-    ASSERT_EQ (labelText (*f.page, "importStatus"), "1 pad loaded");
+    ASSERT_EQ (importStatusOnceLoaded (*f.page), "1 pad loaded");
 
     // Cancelled: no files, and the last result stays.
     click (f.get<juce::Button> ("importButton"));

@@ -236,18 +236,45 @@ void GeneralSettingsPage::loadChosenFiles (const juce::Array<juce::File>& files)
     if (files.isEmpty())
         return;
 
-    int loaded = 0, skipped = 0;
+    importRequests.clear();
+    importRefused = 0;
+    importChosen = files.size();
 
     for (int i = 0; i < juce::jmin (files.size(), maxBatchFiles); ++i)
     {
         // A file that cannot be read leaves its pad as it was.
         if (soundboard.loadPadFile (i, files.getReference (i)))
-            ++loaded;
+            importRequests.push_back ({ i, soundboard.getPadLoadStatus (i).request });
         else
-            ++skipped;
+            ++importRefused;
     }
 
-    importStatus.setText (describeImport (loaded, skipped, files.size()), juce::dontSendNotification);
+    importStatus.setText ({}, juce::dontSendNotification);
+    timerCallback();
+    if (! importRequests.empty())
+        startTimer (30);
+}
+
+void GeneralSettingsPage::timerCallback()
+{
+    int loaded = 0, skipped = importRefused;
+
+    for (const auto& r : importRequests)
+    {
+        const auto status = soundboard.getPadLoadStatus (r.pad);
+        if (status.request == r.request && status.state == PadLoadState::loading)
+            return; // still reading
+
+        // A later load or a clear of that pad took its place: it was not refused.
+        if (status.request == r.request && status.state == PadLoadState::failed)
+            ++skipped;
+        else
+            ++loaded;
+    }
+
+    stopTimer();
+    importRequests.clear();
+    importStatus.setText (describeImport (loaded, skipped, importChosen), juce::dontSendNotification);
 }
 
 void GeneralSettingsPage::resized()
