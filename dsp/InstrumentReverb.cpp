@@ -170,6 +170,7 @@ void InstrumentReverb::prepare (double rate, int blockSize)
 
     cloudBuffer.setSize (2, preparedBlockSize, false, false, true);
     shimmerBuffer.setSize (2, preparedBlockSize, false, false, true);
+    shimmerFade.prepare ((int) std::lround (shimmerFadeSeconds * sampleRate));
 
     modulatedDelay.prepare (sampleRate);
 
@@ -188,6 +189,7 @@ void InstrumentReverb::reset()
 {
     mainCore.reset();
     clearAlgorithmMemory();
+    shimmerFromSilence = true;
     swellGainBuffer.clear();
     heldL = heldR = 0.0f;
 }
@@ -197,6 +199,7 @@ void InstrumentReverb::clearAlgorithmMemory() noexcept
 {
     cloudCore.reset();
     shifter.reset();
+    shimmerFade.reset();
     for (auto* filter : { &lowCutL, &lowCutR, &highCutL, &highCutR })
         filter->reset();
     modulatedDelay.reset();
@@ -395,14 +398,37 @@ void InstrumentReverb::processSlice (juce::AudioBuffer<float>& buffer) noexcept
         case shimmer:
         {
             const float amount = param3 / 100.0f;
-            if (amount > 0.001f)
+            const bool wanted = amount > 0.001f;
+            if (wanted)
+            {
+                if (shimmerFade.isAtRest())
+                {
+                    shifter.reset(); // after a rest the shifter holds sound from before it
+                    shimmerFilled = 0;
+                    shimmerFillSamples = shifter.getTargetRatio() == 1.0f ? 0 : shifter.getFillSamples (shifter.getTargetRatio());
+
+                    // Starting together with the whole reverb, the copy is no switch: the reverb is silent too.
+                    if (shimmerFromSilence)
+                        shimmerFade.setFull();
+                }
+                shimmerAmount = amount;
+            }
+            shimmerFade.setOn (wanted);
+
+            if (! shimmerFade.isAtRest())
             {
                 juce::AudioBuffer<float> shifted (shimmerBuffer.getArrayOfWritePointers(), h, n);
                 for (int ch = 0; ch < h; ++ch)
                     shifted.copyFrom (ch, 0, buffer, ch, 0, n);
                 shifter.process (shifted);
-                for (int ch = 0; ch < h; ++ch)
-                    buffer.addFrom (ch, 0, shifted, ch, 0, n, amount);
+
+                for (int i = 0; i < n; ++i)
+                {
+                    const float gain = shimmerFade.next (shimmerFilled >= shimmerFillSamples) * shimmerAmount;
+                    shimmerFilled = juce::jmin (shimmerFilled + 1, shimmerFillSamples);
+                    for (int ch = 0; ch < h; ++ch)
+                        buffer.getWritePointer (ch)[i] += gain * shifted.getSample (ch, i);
+                }
             }
             break;
         }
@@ -442,6 +468,8 @@ void InstrumentReverb::processSlice (juce::AudioBuffer<float>& buffer) noexcept
         default:
             break;
     }
+
+    shimmerFromSilence = false;
 }
 
 void InstrumentReverb::processSpring (juce::AudioBuffer<float>& buffer, int channels) noexcept

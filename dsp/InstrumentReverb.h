@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReverbCore.h"
+#include "SwitchFade.h"
 #include "WsolaPitchShifter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -59,6 +60,9 @@ class InstrumentReverb
 public:
     enum Algorithm { room, hall, plate, spring, shimmer, cloud, bloom, swell, lofi };
     static constexpr int numAlgorithms = 9;
+    // How long "Shimmer"'s shifted copy takes to come in or go when its amount leaves or reaches 0; the
+    // shifter itself needs 25 ms or more to fill.
+    static constexpr double shimmerFadeSeconds = 0.02;
 
     InstrumentReverb();
 
@@ -105,6 +109,12 @@ private:
     juce::AudioBuffer<float> cloudBuffer;
     WsolaPitchShifter shifter;
     juce::AudioBuffer<float> shimmerBuffer;
+    // The shifted copy of "Shimmer" fades in once the shifter has filled after a rest, and out when its
+    // amount goes to 0, so it never replays old sound or clicks; the amount in use while it fades out.
+    SwitchFade shimmerFade;
+    float shimmerAmount = 0.0f;
+    int shimmerFilled = 0, shimmerFillSamples = 0;
+    bool shimmerFromSilence = true;
     dspmath::IirFilter lowCutL, lowCutR, highCutL, highCutR;
     ModulatedDelayLine modulatedDelay;
     float modulationDepth = 0.0f;

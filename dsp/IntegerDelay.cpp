@@ -47,3 +47,27 @@ void IntegerDelay::process (juce::AudioBuffer<float>& block, int numSamples, int
             writePos = 0;
     }
 }
+
+void IntegerDelay::readBehind (juce::AudioBuffer<float>& block, int numSamples, int delaySamples) const
+{
+    const int delay = juce::jlimit (0, capacity, delaySamples);
+    const int channels = juce::jmin (2, block.getNumChannels());
+
+    int readPos = (writePos - numSamples - delay) % size;
+    if (readPos < 0)
+        readPos += size;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            block.setSample (ch, i, ring.getSample (ch, readPos));
+        if (++readPos == size)
+            readPos = 0;
+    }
+}
+
+void IntegerDelay::copyRecent (juce::AudioBuffer<float>& destination, int numSamples) const
+{
+    numSamples = juce::jlimit (0, juce::jmin (capacity, destination.getNumSamples()), numSamples);
+    readBehind (destination, numSamples, 0);
+}

@@ -14,6 +14,11 @@ public:
     void write (const juce::AudioBuffer<float>& block, int numSamples);
     // Replaces the block with itself delayed by delaySamples (clamped to the capacity).
     void process (juce::AudioBuffer<float>& block, int numSamples, int delaySamples);
+    // Fills the block with the last numSamples written, each delaySamples earlier: what process would have
+    // given for a block that write just took. delaySamples + numSamples must not exceed the capacity.
+    void readBehind (juce::AudioBuffer<float>& block, int numSamples, int delaySamples) const;
+    // Copies the last numSamples written (at most the capacity), oldest first, into the first two channels.
+    void copyRecent (juce::AudioBuffer<float>& destination, int numSamples) const;
 
     int getCapacity() const noexcept { return capacity; }
 

@@ -53,10 +53,17 @@ void SpectralVoiceShifter::prepare (double rate)
 
     powerSmoothing = dspmath::onePoleStepSize (0.08, rate);
     gainSmoothing = dspmath::onePoleStepSize (0.01, rate);
+    fade.prepare ((int) std::lround (switchFadeSeconds * rate));
     reset();
 }
 
 void SpectralVoiceShifter::reset() noexcept
+{
+    clearRings();
+    fade.reset();
+}
+
+void SpectralVoiceShifter::clearRings() noexcept
 {
     zero (inputFifo);
     zero (outputAccumulator);
@@ -70,7 +77,7 @@ void SpectralVoiceShifter::reset() noexcept
     hopCountdown = frameSize;
     loudnessGain = 1.0f;
     dryPower = wetPower = 0.0f;
-    running = false;
+    filled = 0;
 }
 
 void SpectralVoiceShifter::setPitchSemitones (float semitones) noexcept
@@ -119,18 +126,19 @@ void SpectralVoiceShifter::remapBins (const float* source, float ratio, bool cla
 void SpectralVoiceShifter::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int channels = buffer.getNumChannels();
-    if (mix <= 0.0f || ! isPrepared() || channels == 0)
-    {
-        running = false;
+    if (! isPrepared() || channels == 0)
         return;
-    }
 
-    if (! running)
+    if (mix > 0.0f)
     {
-        if (hasPreviousFrame || hopCountdown != frameSize)
-            reset(); // resuming after a pause: the rings hold audio from before it
-        running = true;
+        if (fade.isAtRest())
+            clearRings(); // starting after a pause: the rings hold audio from before it
+        runningMix = mix;
     }
+    fade.setOn (mix > 0.0f);
+
+    if (fade.isAtRest())
+        return;
 
     const int fifoMask = fifoSize - 1, accumulatorMask = accumulatorSize - 1, dryMask = dryDelaySamples - 1;
     auto* left = buffer.getWritePointer (0);
@@ -170,10 +178,19 @@ void SpectralVoiceShifter::process (juce::AudioBuffer<float>& buffer) noexcept
                                  : loudnessGain;
         loudnessGain += gainSmoothing * (target - loudnessGain);
 
-        const float shaped = mix * loudnessGain * wet;
-        left[n] = (1.0f - mix) * oldL + shaped;
+        const float shaped = runningMix * loudnessGain * wet;
+        const float outL = (1.0f - runningMix) * oldL + shaped;
+        const float outR = (1.0f - runningMix) * oldR + shaped;
+
+        // Until the rings have filled, and while it fades, the input shares the output.
+        const float weight = fade.next (filled >= fillSamples);
+        filled = juce::jmin (filled + 1, fillSamples);
+        left[n] = weight >= 1.0f ? outL : l + weight * (outL - l);
         if (right != nullptr)
-            right[n] = (1.0f - mix) * oldR + shaped;
+            right[n] = weight >= 1.0f ? outR : r + weight * (outR - r);
+
+        if (fade.isAtRest())
+            break; // faded out: the rest of the block passes untouched
     }
 }
 

@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "RealFft.h"
+#include "SwitchFade.h"
 
 #include <vector>
 
@@ -21,6 +22,11 @@ public:
     static constexpr int hopSize = frameSize / 4;
     static constexpr int binCount = frameSize / 2 + 1;
     static constexpr int dryDelaySamples = frameSize;
+    // Switched on from rest, the input passes unchanged until the rings hold this much (the first frame and
+    // the first part of its overlap-add), then the shifter's output fades in over switchFadeSeconds.
+    // Switched off (mix 0), its output fades out over the same time, and then the shifter rests.
+    static constexpr int fillSamples = frameSize + hopSize / 2;
+    static constexpr double switchFadeSeconds = 0.02;
 
     SpectralVoiceShifter();
 
@@ -32,8 +38,8 @@ public:
     void setFormantShiftPercent (float percent) noexcept;
     void setMix (float amount) noexcept; // 0 … 100
 
-    // Does nothing while the mix is 0. The first block after such a pause starts from empty rings, so old
-    // audio is never replayed.
+    // Does nothing while the mix is 0 and the fade-out is over. A switch-on after such a pause starts from
+    // empty rings, so old audio is never replayed, and the voice passes unchanged until they have filled.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     // out[i] = source at position i/ratio, linearly interpolated; above the top the top value when
@@ -52,6 +58,7 @@ private:
     using Complex = juce::dsp::Complex<float>;
 
     void processFrame() noexcept;
+    void clearRings() noexcept;
 
 
     double sampleRate = 44100.0;
@@ -82,7 +89,10 @@ private:
     std::vector<Complex> spectrum, cepstrumSpectrum, synthesisSpectrum;
     std::vector<float> logMagnitude, envelope, fineStructure, frequency, shiftedFine, shiftedFrequency, warpedEnvelope;
 
-    bool running = false;
+    // Where the output stands between the input and the shifted signal; the mix in use while it fades out.
+    SwitchFade fade;
+    float runningMix = 0.0f;
+    int filled = 0;
 
     JUCE_DECLARE_NON_COPYABLE (SpectralVoiceShifter)
 };

@@ -26,17 +26,24 @@ void StereoChorus::prepare (double rate)
     lineL.assign (size, 0.0f);
     lineR.assign (size, 0.0f);
     lfoIncrement = fs > 0.0f ? twoPi * lfoHz / fs : 0.0f;
+    fade.prepare ((int) std::lround (switchFadeSeconds * rate));
     reset();
 }
 
 void StereoChorus::reset() noexcept
+{
+    clearLines();
+    fade.reset();
+}
+
+void StereoChorus::clearLines() noexcept
 {
     std::fill (lineL.begin(), lineL.end(), 0.0f);
     std::fill (lineR.begin(), lineR.end(), 0.0f);
     writePositionL = writePositionR = 0;
     lfoPhaseL = 0.0f;
     lfoPhaseR = juce::MathConstants<float>::halfPi;
-    running = false;
+    filled = 0;
 }
 
 void StereoChorus::setDepth (float amount) noexcept
@@ -67,17 +74,19 @@ float StereoChorus::readLine (const std::vector<float>& line, int writePosition,
 
 void StereoChorus::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (mix <= 0.0f || buffer.getNumChannels() == 0 || lineL.empty())
-    {
-        running = false;
+    if (buffer.getNumChannels() == 0 || lineL.empty())
         return;
-    }
 
-    if (! running)
+    if (mix > 0.0f)
     {
-        reset();
-        running = true;
+        if (fade.isAtRest())
+            clearLines();
+        runningMix = mix;
     }
+    fade.setOn (mix > 0.0f);
+
+    if (fade.isAtRest())
+        return;
 
     const int size = (int) lineL.size();
     auto* left = buffer.getWritePointer (0);
@@ -97,13 +106,20 @@ void StereoChorus::process (juce::AudioBuffer<float>& buffer) noexcept
         lineL[(size_t) writePositionL] = xl;
         lineR[(size_t) writePositionR] = xr;
 
-        left[n] = (1.0f - mix) * xl + mix * valueL;
+        const float outL = (1.0f - runningMix) * xl + runningMix * valueL;
+        const float outR = (1.0f - runningMix) * xr + runningMix * valueR;
+        const float w = fade.next (filled >= size);
+        filled = juce::jmin (filled + 1, size);
+        left[n] = w >= 1.0f ? outL : xl + w * (outL - xl);
         if (right != nullptr)
-            right[n] = (1.0f - mix) * xr + mix * valueR;
+            right[n] = w >= 1.0f ? outR : xr + w * (outR - xr);
 
         if (++writePositionL >= size)
             writePositionL = 0;
         if (++writePositionR >= size)
             writePositionR = 0;
+
+        if (fade.isAtRest())
+            break;
     }
 }

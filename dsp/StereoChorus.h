@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SwitchFade.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <vector>
@@ -9,6 +11,10 @@ class StereoChorus
 {
 public:
     void prepare (double rate);
+    // Switched on from rest (mix above 0), the voice passes unchanged until the lines have filled, then the
+    // chorus fades in over switchFadeSeconds; switched off (mix 0), it fades out over the same time.
+    static constexpr double switchFadeSeconds = 0.01;
+
     // Empties the lines; the Motion stage calls it when the chorus runs again after blocks without it.
     void reset() noexcept;
 
@@ -23,6 +29,7 @@ public:
 
 private:
     float readLine (const std::vector<float>& line, int writePosition, float delayMs) const noexcept;
+    void clearLines() noexcept;
 
     double sampleRate = 44100.0;
     float mix = 0.0f;
@@ -31,7 +38,9 @@ private:
     float lfoPhaseL = 0.0f, lfoPhaseR = 0.0f;
     float lfoIncrement = 0.0f;
     float depth = 5.0f;
-    // Whether the last block ran the chorus: after a pause through the mix the lines start empty instead of
-    // replaying what they held.
-    bool running = false;
+    // Where the output stands between the input and the chorus, and the mix in use while it fades out. After
+    // a pause the lines start empty instead of replaying what they held.
+    SwitchFade fade;
+    float runningMix = 0.0f;
+    int filled = 0;
 };

@@ -18,15 +18,24 @@ void VoiceDoubler::prepare (double rate)
     lfoIncrement = rate > 0.0 ? (float) (juce::MathConstants<double>::halfPi / rate) : 0.0f;
     voiceBuffer.setSize (2, scratchSize, false, true, true);
     sumBuffer.setSize (2, scratchSize, false, true, true);
+    fade.prepare ((int) std::lround (switchFadeSeconds * rate));
     reset();
 }
 
 void VoiceDoubler::reset() noexcept
 {
+    clearVoices();
+    fade.reset();
+}
+
+void VoiceDoubler::clearVoices() noexcept
+{
     for (auto& voice : voices)
         voice.reset();
     lfoPhase = 0.0f;
-    running = false;
+    filled = 0;
+    // The copies stay within about 50 cents of the voice.
+    fillSamples = voices[0].getFillSamples (1.03f);
 }
 
 void VoiceDoubler::setAmount (float amount) noexcept
@@ -65,16 +74,31 @@ void VoiceDoubler::updateDetune() noexcept
 
 void VoiceDoubler::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (mix <= 0.0f || buffer.getNumChannels() == 0 || voiceBuffer.getNumSamples() == 0)
-    {
-        running = false;
+    if (buffer.getNumChannels() == 0 || voiceBuffer.getNumSamples() == 0)
         return;
-    }
 
-    if (! running)
+    // With depth 0 every copy is the voice itself, so that counts as off too.
+    const bool wanted = mix > 0.0f && depth > 0.0f;
+    if (wanted)
     {
-        reset();
-        running = true;
+        if (fade.isAtRest())
+            clearVoices();
+        runningMix = mix;
+        runningDepth = depth;
+    }
+    fade.setOn (wanted);
+
+    if (fade.isAtRest())
+    {
+        // Depth 0 with a mix: the copies would be the voice itself, which passes, finite.
+        if (mix > 0.0f)
+            for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
+            {
+                auto* data = buffer.getWritePointer (c);
+                for (int n = 0; n < buffer.getNumSamples(); ++n)
+                    data[n] = dspmath::finiteOrZero (data[n]);
+            }
+        return;
     }
 
     for (int start = 0; start < buffer.getNumSamples(); start += scratchSize)
@@ -100,8 +124,9 @@ void VoiceDoubler::processSlice (juce::AudioBuffer<float>& buffer, int start, in
         lfoPhase += (float) numSamples * lfoIncrement; // the LFO moves once per block
         if (lfoPhase > twoPi)
             lfoPhase -= twoPi;
-        lfo = std::sin (lfoPhase) * lfoDepth;
+        lfo = std::sin (lfoPhase) * runningDepth * lfoDepthPerDepth;
     }
+
 
     float* channels[2] = { voiceBuffer.getWritePointer (0), voiceBuffer.getWritePointer (1) };
     juce::AudioBuffer<float> view (channels, ch, numSamples);
@@ -112,7 +137,7 @@ void VoiceDoubler::processSlice (juce::AudioBuffer<float>& buffer, int start, in
         for (int c = 0; c < ch; ++c)
             view.copyFrom (c, 0, buffer, c, start, numSamples);
 
-        voice.setTargetRatio (std::pow (2.0f, (lfo + detuneCents[(size_t) i]) / 1200.0f));
+        voice.setTargetRatio (std::pow (2.0f, (lfo + runningDepth * baseCents[(size_t) i]) / 1200.0f));
         voice.setWetMix (1.0f);
         voice.process (view);
 
@@ -121,11 +146,21 @@ void VoiceDoubler::processSlice (juce::AudioBuffer<float>& buffer, int start, in
     }
 
     const float voiceScale = 1.0f / (float) voiceCount;
-    for (int c = 0; c < ch; ++c)
+    auto* left = buffer.getWritePointer (0, start);
+    auto* right = ch > 1 ? buffer.getWritePointer (1, start) : nullptr;
+    const auto* sumLeft = sumBuffer.getReadPointer (0);
+    const auto* sumRight = sumBuffer.getReadPointer (1);
+
+    for (int n = 0; n < numSamples; ++n)
     {
-        auto* data = buffer.getWritePointer (c, start);
-        const auto* sum = sumBuffer.getReadPointer (c);
-        for (int n = 0; n < numSamples; ++n)
-            data[n] = (1.0f - mix) * data[n] + mix * (sum[n] * voiceScale);
+        const float w = fade.next (filled >= fillSamples);
+        filled = juce::jmin (filled + 1, fillSamples);
+        const float outL = (1.0f - runningMix) * left[n] + runningMix * (sumLeft[n] * voiceScale);
+        left[n] = w >= 1.0f ? outL : left[n] + w * (outL - left[n]);
+        if (right != nullptr)
+        {
+            const float outR = (1.0f - runningMix) * right[n] + runningMix * (sumRight[n] * voiceScale);
+            right[n] = w >= 1.0f ? outR : right[n] + w * (outR - right[n]);
+        }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SwitchFade.h"
 #include "WsolaPitchShifter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -12,9 +13,13 @@ class VoiceDoubler
 {
 public:
     static constexpr int scratchSize = 8192; // longer blocks run in slices of this length
+    // Switched on from rest (mix and amount above 0), the voice passes unchanged until every copy has its
+    // first grain, then the copies fade in over switchFadeSeconds; switched off (either of them 0), they fade
+    // out over the same time with the last detune, and then the doubler rests.
+    static constexpr double switchFadeSeconds = 0.01;
 
     void prepare (double rate);
-    // Empties the voices; the Motion stage calls it when the doubler runs again after blocks without it.
+    // Empties the voices and rests; the Motion stage calls it when the doubler runs again after blocks without it.
     void reset() noexcept;
 
     void setAmount (float amount) noexcept; // 0 … 100 → depth 0 … 2
@@ -32,6 +37,7 @@ public:
 
 private:
     void updateDetune() noexcept;
+    void clearVoices() noexcept;
     void processSlice (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
 
     std::array<WsolaPitchShifter, 3> voices;
@@ -47,6 +53,9 @@ private:
     float mix = 0.0f;
     juce::AudioBuffer<float> voiceBuffer;
     juce::AudioBuffer<float> sumBuffer;
-    // Whether the last block ran the voices: after a pause they start empty instead of replaying old audio.
-    bool running = false;
+    // Where the output stands between the input and the doubled voice, with the mix and depth in use while it
+    // fades out. After a pause the voices start empty instead of replaying old audio.
+    SwitchFade fade;
+    float runningMix = 0.0f, runningDepth = 0.0f;
+    int filled = 0, fillSamples = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,11 @@ public:
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     bool isPrepared() const noexcept { return window > 0 && ! inputL.empty(); }
+    // After a reset its output is silent until the first grain: the samples that takes at a ratio (at most).
+    int getFillSamples (float ratio) const noexcept
+    {
+        return (int) std::ceil ((float) (window + window / 4) * juce::jmax (0.0f, ratio)) + 4;
+    }
     float getCurrentRatio() const noexcept { return currentRatio; }
     float getTargetRatio() const noexcept { return targetRatio; }
     int getGlideLength() const noexcept { return glideLength; }

@@ -274,8 +274,21 @@ void VelmorAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     linearPhaseEq.setSource (characterEq);
     linearPhaseEq.prepare (sampleRate, maxBlockSize);
 
-    controlBypassDelay.prepare (static_cast<int> (oversampling.getLatencyInSamples()) + AiDenoiser::latencySamples);
-    characterBypassDelay.prepare (linearPhaseEq.getLatencySamples());
+    controlBypassDelay.prepare (maxBlockSize + juce::jmax (static_cast<int> (oversampling.getLatencyInSamples())
+                                                               + AiDenoiser::latencySamples,
+                                                           denoiserPrimeSamples));
+    controlFade.prepare ((int) std::lround (pathFadeSeconds * sampleRate));
+    controlFade.setFull();
+    controlPath = -1;
+    // Long enough for the delayed read of a whole block and for a path switched in to catch up from.
+    characterBypassDelay.prepare (maxBlockSize + juce::jmax (linearPhaseEq.getLatencySamples(), characterPrimeSamples));
+    primeBuffer.setSize (2, juce::jmax (characterPrimeSamples, denoiserPrimeSamples), false, false, true);
+    characterFade.prepare ((int) std::lround (pathFadeSeconds * sampleRate));
+    characterFade.setFull();
+    characterPath = -1;
+    denoiserFade.prepare ((int) std::lround (pathFadeSeconds * sampleRate));
+    denoiserRunning = false;
+    controlRan = false;
 
     denoiserInUse = isOn (params.controlGateMode) && denoiser.isReady();
     setLatencySamples (computeLatencySamples());
@@ -331,7 +344,7 @@ void VelmorAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
     // Keep memory that is already large enough: a second preparation must not reallocate.
     const int outputChannels = juce::jmax (2, getTotalNumOutputChannels());
-    for (auto* buffer : { &spookySendBuffer, &spookyReverbBuffer, &motionDryBuffer })
+    for (auto* buffer : { &spookySendBuffer, &spookyReverbBuffer, &motionDryBuffer, &pathFadeBuffer, &controlFadeBuffer })
         buffer->setSize (outputChannels, maxBlockSize, false, false, true);
 
     superReverb.setRoomSize (1.0f);
@@ -599,17 +612,108 @@ void VelmorAudioProcessor::processControlStage (juce::AudioBuffer<float>& block)
 
     const int numSamples = block.getNumSamples();
 
-    if (! moduleOn)
-    {
-        // Skipped, but still as late as the reported latency says.
-        controlBypassDelay.process (block, numSamples, controlLatencySamples());
-        return;
-    }
-
+    // The line always takes the stage's input: the bypass reads it, and the denoiser catches up from it.
     controlBypassDelay.write (block, numSamples);
 
-    if (aiMode)
-        denoiser.process (block);
+    // Switching the module crossfades between it and the bypass, which line up in time.
+    if (controlPath != (moduleOn ? 1 : 0))
+    {
+        if (controlPath >= 0)
+        {
+            controlFade.reset();
+            controlFade.setOn (true);
+        }
+        controlPath = moduleOn ? 1 : 0;
+    }
+    const bool fading = ! controlFade.isFull();
+
+    auto bypass = workView (controlFadeBuffer, block);
+    if (fading)
+        controlBypassDelay.readBehind (bypass, numSamples, controlLatencySamples());
+
+    if (moduleOn || fading)
+    {
+        processControlModule (block, aiMode, moduleOn);
+    }
+    else
+    {
+        // Skipped, but still as late as the reported latency says. The denoiser stops with the module.
+        controlBypassDelay.readBehind (block, numSamples, controlLatencySamples());
+        denoiserRunning = false;
+        controlRan = false;
+    }
+
+    if (fading)
+    {
+        auto* left = block.getWritePointer (0);
+        auto* right = block.getWritePointer (1);
+        const auto* plainLeft = bypass.getReadPointer (0);
+        const auto* plainRight = bypass.getReadPointer (1);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float w = controlFade.next (true);
+            const float module = moduleOn ? w : 1.0f - w;
+            left[i] = plainLeft[i] + module * (left[i] - plainLeft[i]);
+            right[i] = plainRight[i] + module * (right[i] - plainRight[i]);
+        }
+
+        if (! moduleOn && controlFade.isFull())
+        {
+            denoiserRunning = false; // faded out: the module rests from the next block on
+            controlRan = false;
+        }
+    }
+}
+
+void VelmorAudioProcessor::processControlModule (juce::AudioBuffer<float>& block, bool aiMode, bool moduleOn)
+{
+    const int numSamples = block.getNumSamples();
+
+    // The denoiser (re)starts from the recent input instead of what its delay held when it stopped. Coming
+    // on with the module it lines up with the bypass that played; switched on while the module runs it
+    // adds its latency, and it fades in over the plain voice. Switched off, it fades out.
+    const bool denoise = aiMode && denoiser.isReady();
+    if (denoise && ! denoiserRunning)
+    {
+        primeDenoiser (numSamples);
+        denoiserRunning = true;
+        if (controlRan && moduleOn)
+        {
+            denoiserFade.reset();
+            denoiserFade.setOn (true);
+        }
+        else
+        {
+            denoiserFade.setFull();
+        }
+    }
+    denoiserFade.setOn (denoise);
+    controlRan = true;
+
+    if (denoiserRunning)
+    {
+        if (denoiserFade.isFull())
+        {
+            denoiser.process (block);
+        }
+        else
+        {
+            auto denoised = workView (pathFadeBuffer, block);
+            feedOrClear (denoised, block, true);
+            denoiser.process (denoised);
+
+            auto* left = block.getWritePointer (0);
+            auto* right = block.getWritePointer (1);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float w = denoiserFade.next (true);
+                left[i] += w * (denoised.getSample (0, i) - left[i]);
+                right[i] += w * (denoised.getSample (1, i) - right[i]);
+            }
+
+            denoiserRunning = ! denoiserFade.isAtRest();
+        }
+    }
 
     juce::dsp::AudioBlock<float> audio (block);
     auto oversampled = oversampling.processSamplesUp (audio);
@@ -628,6 +732,16 @@ void VelmorAudioProcessor::processControlStage (juce::AudioBuffer<float>& block)
 
     oversampling.processSamplesDown (audio);
     block.applyGain (dbToGain (params.controlGainDb->load()));
+}
+
+void VelmorAudioProcessor::primeDenoiser (int blockLength)
+{
+    // The input up to this block (which the line already holds): the denoiser's delay and the sample in
+    // hand, so that its output continues the input just before now.
+    auto recent = juce::AudioBuffer<float> (primeBuffer.getArrayOfWritePointers(), 2, denoiserPrimeSamples);
+    controlBypassDelay.readBehind (recent, denoiserPrimeSamples, blockLength);
+    denoiser.reset();
+    denoiser.process (recent);
 }
 
 void VelmorAudioProcessor::processZirlaStage (juce::AudioBuffer<float>& block)
@@ -659,25 +773,95 @@ void VelmorAudioProcessor::processCharacterStage (juce::AudioBuffer<float>& bloc
     if (changed && studioMode)
         linearPhaseEq.requestRebuild();
 
+    const bool on = ! (params.characterActive->load() < 0.5f);
+    const int path = on ? (studioMode ? characterStudioFilter : characterFilter)
+                        : (studioMode ? characterStudioBypass : characterOff);
     const int numSamples = block.getNumSamples();
 
-    if (! (params.characterActive->load() < 0.5f))
+    // A path switched in first catches up on the recent input, so that it plays nothing from before the
+    // switch; then the stage crossfades from the path it leaves, which runs on for the fade.
+    if (path != characterPath)
     {
-        if (studioMode)
+        primeCharacterPath (path);
+        if (characterPath >= 0)
         {
-            characterBypassDelay.write (block, numSamples);
-            linearPhaseEq.process (block);
+            characterFadeFrom = characterPath;
+            characterFade.reset();
+            characterFade.setOn (true);
         }
-        else
-        {
-            characterEq.process (block);
-        }
-
-        block.applyGain (dbToGain (params.characterGainDb->load()));
+        characterPath = path;
     }
-    else if (studioMode)
+
+    // The line always takes the stage's input: the bypassed studio path reads it, and a path switched in
+    // catches up from it.
+    characterBypassDelay.write (block, numSamples);
+
+    const bool fading = ! characterFade.isFull();
+    auto previous = workView (pathFadeBuffer, block);
+    if (fading)
     {
-        characterBypassDelay.process (block, numSamples, linearPhaseEq.getLatencySamples());
+        feedOrClear (previous, block, true);
+        runCharacterPath (characterFadeFrom, previous);
+    }
+
+    runCharacterPath (characterPath, block);
+
+    if (fading)
+    {
+        auto* left = block.getWritePointer (0);
+        auto* right = block.getWritePointer (1);
+        const auto* oldLeft = previous.getReadPointer (0);
+        const auto* oldRight = previous.getReadPointer (1);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float w = characterFade.next (true);
+            left[i] = oldLeft[i] + w * (left[i] - oldLeft[i]);
+            right[i] = oldRight[i] + w * (right[i] - oldRight[i]);
+        }
+    }
+}
+
+void VelmorAudioProcessor::runCharacterPath (int path, juce::AudioBuffer<float>& block)
+{
+    switch (path)
+    {
+        case characterFilter:
+            characterEq.process (block);
+            block.applyGain (dbToGain (params.characterGainDb->load()));
+            break;
+
+        case characterStudioFilter:
+            linearPhaseEq.process (block);
+            block.applyGain (dbToGain (params.characterGainDb->load()));
+            break;
+
+        case characterStudioBypass:
+            // As late as the linear-phase filter, so switching Character never moves the audio in time.
+            characterBypassDelay.readBehind (block, block.getNumSamples(), linearPhaseEq.getLatencySamples());
+            break;
+
+        default:
+            break;
+    }
+}
+
+void VelmorAudioProcessor::primeCharacterPath (int path)
+{
+    if (path != characterFilter && path != characterStudioFilter)
+        return;
+
+    // The filters' memory is longest for the linear-phase one: its taps, plus one convolution piece.
+    auto recent = juce::AudioBuffer<float> (primeBuffer.getArrayOfWritePointers(), 2, characterPrimeSamples);
+    characterBypassDelay.copyRecent (recent, characterPrimeSamples);
+
+    if (path == characterFilter)
+    {
+        characterEq.reset();
+        characterEq.process (recent);
+    }
+    else
+    {
+        linearPhaseEq.process (recent);
     }
 }
 

@@ -30,6 +30,7 @@
 #include "dsp/SpectralVoiceShifter.h"
 #include "dsp/StereoChorus.h"
 #include "dsp/StereoWidener.h"
+#include "dsp/SwitchFade.h"
 #include "dsp/VoiceDoubler.h"
 
 #include "ParameterIDs.h"
@@ -142,9 +143,23 @@ private:
     juce::AudioBuffer<float> spookySendBuffer, spookyReverbBuffer, superReverbBuffer,
                              delaySendBuffer, reverbSendBuffer, instrumentInputBuffer, motionDryBuffer;
 
-    // Bypassed paths still have to lag by the latency the processor reports for them.
+    // Bypassed paths still have to lag by the latency the processor reports for them. Both lines always hold
+    // their stage's recent input, from which a path that is switched in catches up.
     IntegerDelay controlBypassDelay;
     IntegerDelay characterBypassDelay;
+
+    // Switching paths (the Control and Character modules, studio mode, the denoiser) crossfades over this
+    // time, with the path left running on a copy of the block; a path switched in first catches up on the
+    // recent input.
+    static constexpr double pathFadeSeconds = 0.01;
+    static constexpr int characterPrimeSamples = LinearPhaseEqualizer::numTaps + 33;
+    static constexpr int denoiserPrimeSamples = AiDenoiser::latencySamples + 1;
+    enum CharacterPath { characterOff, characterFilter, characterStudioFilter, characterStudioBypass };
+    int characterPath = -1, characterFadeFrom = characterOff; // −1 before the first block
+    SwitchFade characterFade, denoiserFade, controlFade;
+    int controlPath = -1; // 1 for the module, 0 for its bypass, −1 before the first block
+    bool denoiserRunning = false, controlRan = false;
+    juce::AudioBuffer<float> pathFadeBuffer, controlFadeBuffer, primeBuffer;
 
     // The plain values the audio thread reads: one atomic load per use, no look-up by ID.
     struct ChainParameters
@@ -206,6 +221,10 @@ private:
     void processControlStage (juce::AudioBuffer<float>& block);
     void processZirlaStage (juce::AudioBuffer<float>& block);
     void processCharacterStage (juce::AudioBuffer<float>& block);
+    void runCharacterPath (int path, juce::AudioBuffer<float>& block);
+    void primeCharacterPath (int path);
+    void processControlModule (juce::AudioBuffer<float>& block, bool aiMode, bool moduleOn);
+    void primeDenoiser (int blockLength);
     void processPowerStage (juce::AudioBuffer<float>& block);
     void processAirStage (juce::AudioBuffer<float>& block);
     void processStageEffects (juce::AudioBuffer<float>& block);

@@ -165,16 +165,19 @@ TEST (SpectralVoiceShifter, FormantRatioMovesTheEnvelope)
     }
 }
 
-TEST (SpectralVoiceShifter, WetPathStartsSilentAndIsLoudnessMatched)
+// Switched on, the shifter passes the voice unchanged while its rings fill (no gap of silence, nothing from
+// before), then its output fades in; the wet path is loudness matched.
+TEST (SpectralVoiceShifter, SwitchedOnItPassesTheVoiceUntilFilledAndIsLoudnessMatched)
 {
     const auto tone = harmonicTone (200.0, rate, (int) rate * 2);
+    const int fade = (int) std::lround (SpectralVoiceShifter::switchFadeSeconds * rate);
     for (const auto& setting : stageSettings)
     {
         auto shifter = makeShifter (setting);
         const auto out = run (*shifter, tone);
-        EXPECT_EQ (*std::max_element (out.begin(), out.begin() + 2048), 0.0f) << setting.name;
-        EXPECT_EQ (*std::min_element (out.begin(), out.begin() + 2048), 0.0f) << setting.name;
-        EXPECT_GT (std::abs (out[2100]), 0.0f) << setting.name;
+        EXPECT_TRUE (std::equal (out.begin(), out.begin() + SpectralVoiceShifter::fillSamples, tone.begin())) << setting.name;
+        EXPECT_NE (out[(size_t) SpectralVoiceShifter::fillSamples + fade / 2], tone[(size_t) SpectralVoiceShifter::fillSamples + fade / 2])
+            << setting.name;
         EXPECT_GE (shifter->getLoudnessGain(), 0.5f) << setting.name;
         EXPECT_LE (shifter->getLoudnessGain(), 4.0f) << setting.name;
 
@@ -237,16 +240,17 @@ TEST (SpectralVoiceShifter, ResumingAfterAPauseReplaysNothing)
 
 TEST (SpectralVoiceShifter, HalfMixIsHalfTheDelayedDrySignalPlusHalfTheWet)
 {
-    // With silence after a burst, the dry half alone shows the 2048-sample delay of the dry path.
+    // With silence after a burst, the dry half alone shows the 2048-sample delay of the dry path (once the
+    // shifter has faded in after its start).
     auto shifter = makeShifter (stageSettings[2], 50.0f);
-    std::vector<float> input (8192, 0.0f);
-    input[1000] = 1.0f;
+    std::vector<float> input (12000, 0.0f);
+    input[5000] = 1.0f;
     juce::AudioBuffer<float> block (2, (int) input.size());
     for (int ch = 0; ch < 2; ++ch)
         block.copyFrom (ch, 0, input.data(), (int) input.size());
     shifter->process (block);
-    EXPECT_NEAR (block.getSample (0, 3048), 0.5f, 0.05f);
-    EXPECT_NEAR (block.getSample (1, 3048), 0.5f, 0.05f);
+    EXPECT_NEAR (block.getSample (0, 7048), 0.5f, 0.05f);
+    EXPECT_NEAR (block.getSample (1, 7048), 0.5f, 0.05f);
 }
 
 TEST (SpectralVoiceShifter, OneChannelBufferIsShiftedOnChannelZero)
