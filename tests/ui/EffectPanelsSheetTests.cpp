@@ -10,10 +10,9 @@
 #include "ui/panels/VoiceEffectsContent.h"
 
 #include "processor/ParameterIDs.h"
-#include "ui/look/CardColourSource.h"
-#include "ui/look/UiFont.h"
+#include "ui/editor/ModulePresets.h"
 #include "ui/look/VelmorLookAndFeel.h"
-#include "ui/look/Vodovev3E.h"
+#include "ui/panels/ModuleFrame.h"
 
 #include "ui/PanelTestHelpers.h"
 
@@ -25,57 +24,22 @@ using velmor::test::setParameter;
 
 namespace
 {
-// A module card as the controls inside it see one: a raised plate (or the module's colour in
-// theme 8) with a title, holding one content panel below the title.
-struct CardStandIn final : juce::Component, CardColourSource
+// The card sizes that give each panel the content size it is laid out for.
+juce::Point<int> cardSizeFor (juce::Point<int> content, bool withPresetRow)
 {
-    CardStandIn (const juce::String& titleIn, juce::Component& contentIn) : title (titleIn), content (contentIn)
-    {
-        addAndMakeVisible (content);
-    }
-
-    juce::Colour getCardColour() const override { return colour; }
-
-    void paint (juce::Graphics& g) override
-    {
-        const auto plate = getLocalBounds().toFloat().reduced (4.0f);
-        Vodovev3E::drawCardShadow (g, plate, 12.0f);
-        if (colour.getAlpha() > 0)
-        {
-            g.setColour (colour);
-            g.fillRoundedRectangle (plate, 12.0f);
-        }
-        else
-        {
-            Vodovev3E::drawBlackRaised (g, plate, 12.0f, 1.0f, false);
-        }
-        g.setColour (colour.getAlpha() > 0 ? cardTextOnLightCard : cardTextOnDarkCard);
-        g.setFont (getUiFont (15.0f, true));
-        g.drawText (title, 16, 8, getWidth() - 32, 22, juce::Justification::centredLeft);
-    }
-
-    void resized() override { content.setBounds (getLocalBounds().withTrimmedTop (titleHeight).reduced (margin, margin)); }
-
-    static constexpr int titleHeight = 30, margin = 10;
-    static juce::Point<int> sizeFor (int contentWidth, int contentHeight)
-    {
-        return { contentWidth + 2 * margin, contentHeight + titleHeight + 2 * margin };
-    }
-
-    juce::String title;
-    juce::Component& content;
-    juce::Colour colour;
-};
+    return { content.x + 20, content.y + (withPresetRow ? 141 : 84) };
+}
 
 struct Sheet final : juce::Component
 {
-    Sheet (VelmorAudioProcessor& p, HoverInfoTarget& hover, bool compact)
-        : atmosphere (hover, p.apvts, [] { return -6.0f; }, [] { return -9.0f; }, [] { return -14.0f; },
+    Sheet (VelmorAudioProcessor& p, HoverInfoTarget& hoverIn, bool compact)
+        : atmosphere (hoverIn, p.apvts, [] { return -6.0f; }, [] { return -9.0f; }, [] { return -14.0f; },
                       [] { return -20.0f; }, [] { return -2.0f; }, [] { return -30.0f; }),
-          motion (hover, p.apvts),
-          power (hover, p.apvts),
-          air (hover, p.apvts),
-          voiceEffects (hover, p.apvts, &p.midiLearn, &p.hotkeys)
+          motion (hoverIn, p.apvts),
+          power (hoverIn, p.apvts),
+          air (hoverIn, p.apvts),
+          voiceEffects (hoverIn, p.apvts, &p.midiLearn, &p.hotkeys),
+          hover (hoverIn)
     {
         setLookAndFeel (&lookAndFeel);
 
@@ -89,39 +53,32 @@ struct Sheet final : juce::Component
 
         const int columnGap = 12;
         int x = 10;
-        auto place = [&] (CardStandIn& card, juce::Rectangle<int> area)
+        auto place = [&] (ModuleFrame& card, juce::Point<int> contentSize, bool withPresetRow, juce::Point<int> at)
         {
-            card.setBounds (area);
+            const auto size = cardSizeFor (contentSize, withPresetRow);
+            card.setBounds (at.x, at.y, size.x, size.y);
             addAndMakeVisible (card);
+            return size;
         };
 
         if (! compact)
         {
-            const auto a = CardStandIn::sizeFor (219, 420), m = CardStandIn::sizeFor (300, 200),
-                       air1 = CardStandIn::sizeFor (300, 140), v = CardStandIn::sizeFor (454, 300);
-            place (atmosphereCard, { x, 10, a.x, a.y });
+            const auto a = place (atmosphereCard, { 219, 420 }, true, { x, 10 });
             x += a.x + columnGap;
-            place (motionCard, { x, 10, m.x, m.y });
-            place (powerCard, { x, 10 + m.y + columnGap, m.x, m.y });
+            const auto m = place (motionCard, { 300, 200 }, true, { x, 10 });
+            place (powerCard, { 300, 200 }, true, { x, 10 + m.y + columnGap });
             x += m.x + columnGap;
-            place (airCard, { x, 10, air1.x, air1.y });
-            place (voiceCard, { x, 10 + air1.y + columnGap, v.x, v.y });
-            x += v.x + 10;
+            const auto air1 = place (airCard, { 300, 140 }, false, { x, 10 });
+            const auto v = place (voiceCard, { 454, 300 }, false, { x, 10 + air1.y + columnGap });
+            x += juce::jmax (air1.x, v.x) + 10;
         }
         else
         {
-            const auto a = CardStandIn::sizeFor (219, 548), m = CardStandIn::sizeFor (300, 420),
-                       air1 = CardStandIn::sizeFor (180, 400), v = CardStandIn::sizeFor (300, 300);
-            place (atmosphereCard, { x, 10, a.x, a.y });
-            x += a.x + columnGap;
-            place (motionCard, { x, 10, m.x, m.y });
-            x += m.x + columnGap;
-            place (powerCard, { x, 10, m.x, m.y });
-            x += m.x + columnGap;
-            place (airCard, { x, 10, air1.x, air1.y });
-            x += air1.x + columnGap;
-            place (voiceCard, { x, 10, v.x, v.y });
-            x += v.x + 10;
+            x += place (atmosphereCard, { 219, 548 }, true, { x, 10 }).x + columnGap;
+            x += place (motionCard, { 300, 420 }, true, { x, 10 }).x + columnGap;
+            x += place (powerCard, { 300, 420 }, true, { x, 10 }).x + columnGap;
+            x += place (airCard, { 180, 400 }, false, { x, 10 }).x + columnGap;
+            x += place (voiceCard, { 300, 300 }, false, { x, 10 }).x + 10;
         }
 
         int bottom = 0;
@@ -138,15 +95,12 @@ struct Sheet final : juce::Component
     void colourCards()
     {
         const bool themed = currentThemeIndex() == ThemeIndex::nubri;
-        const std::pair<CardStandIn*, juce::uint32> colours[] = {
+        const std::pair<ModuleFrame*, juce::uint32> colours[] = {
             { &atmosphereCard, 0xffee1489 }, { &powerCard, 0xffcc823d }, { &motionCard, 0xff9b5de5 },
             { &airCard, 0xff2ed3b7 }, { &voiceCard, 0xff25b0e9 },
         };
         for (auto& [card, argb] : colours)
-        {
-            card->colour = themed ? juce::Colour (argb) : juce::Colours::transparentBlack;
-            card->repaint();
-        }
+            card->setCardColour (themed ? juce::Colour (argb) : juce::Colours::transparentBlack);
         lookAndFeel.applyThemeColours();
         sendLookAndFeelChange();
     }
@@ -159,8 +113,12 @@ struct Sheet final : juce::Component
     PowerContent power;
     AirContent air;
     VoiceEffectsContent voiceEffects;
-    CardStandIn atmosphereCard { "Atmosphere", atmosphere }, motionCard { "Motion", motion },
-        powerCard { "Texture", power }, airCard { "Air", air }, voiceCard { "Voice Effects", voiceEffects };
+    HoverInfoTarget& hover;
+    ModuleFrame atmosphereCard { "Atmosphere", "Space", getModulePresetNames (getAtmosphereModulePresets()), atmosphere, hover, true, true, true };
+    ModuleFrame motionCard { "Motion", "FX", getModulePresetNames (getMotionModulePresets()), motion, hover, true, true, true };
+    ModuleFrame powerCard { "Texture", "FX", getModulePresetNames (getPowerModulePresets()), power, hover, true, true, true };
+    ModuleFrame airCard { "Air", "Clarity", {}, air, hover, true, true, false };
+    ModuleFrame voiceCard { "Voice Effects", "Macros", {}, voiceEffects, hover, false, false, false };
 };
 
 class EffectPanelsSheet : public velmor::test::SettingsTest
@@ -194,6 +152,14 @@ protected:
         SettingsTest::TearDown();
     }
 
+    juce::Point<int> expectedContentSize (const juce::Component& content) const
+    {
+        if (dynamic_cast<const AtmosphereContent*> (&content) != nullptr) return { 219, 420 };
+        if (dynamic_cast<const AirContent*> (&content) != nullptr) return { 300, 140 };
+        if (dynamic_cast<const VoiceEffectsContent*> (&content) != nullptr) return { 454, 300 };
+        return { 300, 200 };
+    }
+
     // The number of distinct colours in an area: a blank card has a handful.
     static int colourCount (const juce::Image& image, juce::Rectangle<int> area)
     {
@@ -225,12 +191,18 @@ TEST_F (EffectPanelsSheet, OneSheetPerTheme)
 
         for (auto* card : { &sheet.atmosphereCard, &sheet.motionCard, &sheet.powerCard, &sheet.airCard, &sheet.voiceCard })
         {
-            EXPECT_GT (colourCount (image, card->getBounds().reduced (20)), 40) << card->title;
+            const auto& content = card->getContent();
+            const auto contentArea = content.getBounds() + card->getPosition();
+            EXPECT_EQ (juce::Point<int> (contentArea.getWidth(), contentArea.getHeight()), expectedContentSize (content)) << card->getTitleLabel().getText();
+            EXPECT_GT (colourCount (image, contentArea), 40) << card->getTitleLabel().getText();
             if (theme == ThemeIndex::nubri)
             {
-                // The card's own colour shows between the controls.
-                const auto corner = card->getBounds().getTopLeft() + juce::Point<int> (30, 30);
-                EXPECT_EQ (image.getPixelAt (corner.x, card->getBottom() - 8), card->colour) << card->title;
+                // The card's own colour (under the body's light shading) shows just under its content.
+                const auto pixel = image.getPixelAt (contentArea.getX() + 2, contentArea.getBottom() + 1);
+                const auto own = card->getCardColour();
+                EXPECT_LE (std::abs (pixel.getRed() - own.getRed()) + std::abs (pixel.getGreen() - own.getGreen())
+                               + std::abs (pixel.getBlue() - own.getBlue()), 24)
+                    << card->getTitleLabel().getText() << " " << pixel.toDisplayString (true);
             }
         }
     }
@@ -247,6 +219,7 @@ TEST_F (EffectPanelsSheet, CompactLayouts)
         const auto image = uitest::snapshot (sheet);
         uitest::writeScreenshot (image, "effect-panels-compact-theme-" + juce::String (theme));
         EXPECT_FALSE (sheet.atmosphere.reverbMeters.isVisible());
-        EXPECT_GT (colourCount (image, sheet.motionCard.getBounds().reduced (20)), 40);
+        EXPECT_EQ (juce::Point<int> (sheet.motion.getWidth(), sheet.motion.getHeight()), juce::Point<int> (300, 420));
+        EXPECT_GT (colourCount (image, sheet.motion.getBounds() + sheet.motionCard.getPosition()), 40);
     }
 }
