@@ -9,6 +9,7 @@
 #include <future>
 #include <thread>
 
+#include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
@@ -57,16 +58,34 @@ bool plays (SoundboardEngine& engine, int pad)
     return block.getMagnitude (0, blockSize) > 0.01f;
 }
 
-// Writes into a named pipe (waiting for its reader, the engine's loader) and closes it.
-bool feedPipe (const juce::File& pipe, const char* text)
+// Opens a named pipe for writing once its reader, the engine's loader, has it open (a reader still
+// waiting in open counts); -1 when none comes within the time.
+int openPipeOnceRead (const juce::File& pipe, int timeoutMs = 20000)
 {
-    const int fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    for (;;)
+    {
+        const int fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0 || errno != ENXIO || juce::Time::getMillisecondCounter() > end)
+            return fd;
+        juce::Thread::sleep (2);
+    }
+}
+
+bool writeAndClose (int fd, const char* text)
+{
     if (fd < 0)
         return false;
     const auto length = (ssize_t) std::strlen (text);
     const bool written = ::write (fd, text, (size_t) length) == length;
     ::close (fd);
     return written;
+}
+
+// Writes into a named pipe once the engine's loader reads it, and closes it.
+bool feedPipe (const juce::File& pipe, const char* text)
+{
+    return writeAndClose (openPipeOnceRead (pipe), text);
 }
 
 using SoundboardStoreTest = SettingsTest;
@@ -350,11 +369,14 @@ TEST_F (SoundboardStoreTest, APadKeepsWhatItHadWhileItsNextFileLoads)
     EXPECT_EQ (engine.getPadPath (4), slow.getFullPathName());
     EXPECT_TRUE (plays (engine, 4));
 
+    // The loader is inside that file when the pad is cleared.
+    const int pipe = openPipeOnceRead (slow);
+    ASSERT_GE (pipe, 0);
     engine.clearPad (4);
     const auto cleared = engine.getPadLoadStatus (4);
     EXPECT_EQ (cleared.state, PadLoadState::none);
 
-    ASSERT_TRUE (feedPipe (slow, "x"));
+    ASSERT_TRUE (writeAndClose (pipe, "x"));
     ASSERT_TRUE (engine.waitForPadLoads (20000));
     EXPECT_EQ (engine.getPadLoadStatus (4).request, cleared.request);
     EXPECT_EQ (engine.getPadLoadStatus (4).state, PadLoadState::none);
