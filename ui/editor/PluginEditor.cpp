@@ -12,7 +12,7 @@ std::function<float()> levelOf (const std::atomic<float>& meter)
 
 VelmorAudioProcessorEditor::VelmorAudioProcessorEditor (VelmorAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
-      processor (p),
+      velmorProcessor (p),
       mainView (p.apvts, levelOf (p.inputLevelDb), levelOf (p.outputLevelDb), p.soundboard, p)
 {
     setLookAndFeel (&lookAndFeel);
@@ -56,12 +56,12 @@ void VelmorAudioProcessorEditor::resized()
 
 bool VelmorAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
-    return processor.hotkeys.handleKeyDown (key, processor.apvts);
+    return velmorProcessor.hotkeys.handleKeyDown (key, velmorProcessor.apvts);
 }
 
 bool VelmorAudioProcessorEditor::keyStateChanged (bool)
 {
-    processor.hotkeys.handleKeyUp();
+    velmorProcessor.hotkeys.handleKeyUp();
     return false;
 }
 
@@ -74,7 +74,7 @@ void VelmorAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster
 
 void VelmorAudioProcessorEditor::timerCallback()
 {
-    const auto& checker = processor.updateChecker;
+    const auto& checker = velmorProcessor.updateChecker;
     if (! checker.isCheckComplete())
         return;
 
@@ -86,7 +86,7 @@ void VelmorAudioProcessorEditor::timerCallback()
 
 void VelmorAudioProcessorEditor::showUpdateNotice()
 {
-    const auto& checker = processor.updateChecker;
+    const auto& checker = velmorProcessor.updateChecker;
     auto message = "VELMOR v" + checker.getLatestVersion() + " is available. You're currently on v"
                  + UpdateChecker::getCurrentVersion() + ".";
     const auto notes = checker.getReleaseNotes();
@@ -117,7 +117,7 @@ void VelmorAudioProcessorEditor::showUpdateNotice()
 void VelmorAudioProcessorEditor::openDownloadPage()
 {
     // The address came over the network: only an absolute https page goes to the browser.
-    const auto address = processor.updateChecker.getDownloadUrl();
+    const auto address = velmorProcessor.updateChecker.getDownloadUrl();
     if (UpdateChecker::isAcceptableDownloadUrl (address))
         getDesktopServices().openUrl (juce::URL (address));
 }

@@ -74,7 +74,7 @@ private:
     void takeFocusIfShowing();
     void openDownloadPage();
 
-    VelmorAudioProcessor& processor;
+    VelmorAudioProcessor& velmorProcessor;
     VelmorLookAndFeel lookAndFeel;
     MainView mainView;
     // The update notice while it is up; deleting it closes it without an answer.
