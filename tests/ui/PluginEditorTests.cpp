@@ -25,6 +25,16 @@ bool waitForCheck (VelmorAudioProcessor& processor, int timeoutMs = 10000)
     return processor.updateChecker.isCheckComplete();
 }
 
+// Runs the message loop until the condition holds, for at most a few seconds (a busy machine's
+// timers come late).
+template <typename Condition>
+void waitUntil (Condition&& condition, int timeoutMs = 4000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition() && juce::Time::getMillisecondCounter() < end)
+        uitest::pumpMessages (10);
+}
+
 int countAlertWindows()
 {
     int count = 0;
@@ -276,7 +286,7 @@ TEST_F (EditorTest, UpdateNoticeOffersTheDownloadOnceAndOnlyWhenANewerVersionExi
 
         auto processor = processorAnswered (c.name, c.answer);
         auto editor = makeEditor (*processor);
-        uitest::pumpMessages (Editor::updatePollMs + 200);
+        waitUntil ([&] { return ! editor->isTimerRunning(); });
 
         // Whatever the outcome, the poll is over.
         EXPECT_FALSE (editor->isTimerRunning());
@@ -313,7 +323,7 @@ TEST_F (EditorTest, UpdateNoticeOffersTheDownloadOnceAndOnlyWhenANewerVersionExi
     auto processor = makeProcessor();
     ASSERT_TRUE (waitForCheck (*processor));
     auto editor = makeEditor (*processor);
-    uitest::pumpMessages (Editor::updatePollMs + 200);
+    waitUntil ([&] { return ! editor->isTimerRunning(); });
     EXPECT_FALSE (editor->isTimerRunning());
     EXPECT_TRUE (desktop.dialogs.empty());
 }
@@ -347,7 +357,7 @@ TEST_F (EditorTest, ALateCheckShowsTheNoticeWithinOnePollAndEveryNewEditorShowsI
     editor.reset();
     EXPECT_FALSE (desktop.isNewestDialogOpen());
     editor = makeEditor (*processor);
-    uitest::pumpMessages (2 * Editor::updatePollMs + 200);
+    waitUntil ([&] { return desktop.dialogs.size() == 2; });
     EXPECT_EQ (desktop.dialogs.size(), 2u);
     EXPECT_TRUE (desktop.isNewestDialogOpen());
 }
@@ -359,7 +369,7 @@ TEST_F (EditorTest, ClosingTheEditorWithTheNoticeUpRemovesItAndOpensNothing)
         uitest::FakeDesktopServices desktop;
         auto processor = processorAnswered ("fake", { 200, answerJson ("1.3", download, "Notes") });
         auto editor = makeEditor (*processor);
-        uitest::pumpMessages (Editor::updatePollMs + 200);
+        waitUntil ([&] { return desktop.isNewestDialogOpen(); });
         ASSERT_TRUE (desktop.isNewestDialogOpen());
 
         editor.reset();
@@ -372,7 +382,7 @@ TEST_F (EditorTest, ClosingTheEditorWithTheNoticeUpRemovesItAndOpensNothing)
     RecordingBrowser browser;
     auto processor = processorAnswered ("real", { 200, answerJson ("1.3", download, "Notes") });
     auto editor = makeEditor (*processor);
-    uitest::pumpMessages (Editor::updatePollMs + 200);
+    waitUntil ([&] { return countAlertWindows() == 1; });
     ASSERT_EQ (countAlertWindows(), 1);
     auto* alert = findAlertWindow();
     EXPECT_EQ (alert->getName(), "Update Available");
@@ -405,8 +415,10 @@ TEST_F (EditorTest, ReturnOnTheNoticeOpensTheDownloadPageAndEscapeOpensNothing)
         editor->setTopLeftPosition (40, 40);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        uitest::pumpMessages (Editor::updatePollMs + 300);
+        waitUntil ([&] { return countAlertWindows() == 1; });
         ASSERT_EQ (countAlertWindows(), 1);
+        // A moment to read it: the notice's own focus change has settled.
+        uitest::pumpMessages (300);
 
         input.key (c.key);
         uitest::pumpMessages (200);

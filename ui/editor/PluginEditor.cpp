@@ -134,7 +134,8 @@ void VelmorAudioProcessorEditor::takeFocusSoon()
 void VelmorAudioProcessorEditor::takeFocusIfShowing()
 {
     listenToWindowKeys();
-    if (isShowing() && ! hasKeyboardFocus (true))
+    // Never pull the focus away from a dialog that is up.
+    if (isShowing() && ! hasKeyboardFocus (true) && ! isCurrentlyBlockedByAnotherModalComponent())
         grabKeyboardFocus();
 }
 
