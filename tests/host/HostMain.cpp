@@ -3,10 +3,21 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 
 #include <cstdlib>
 #include <unistd.h>
+
+namespace
+{
+// A bare X server without window manager answers some of the framework's requests with errors
+// (BadAtom); Xlib's default handler would end the program for them.
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+} // namespace
 
 // The harness runs with HOME in a fresh temporary folder, like every test program: the plug-in
 // keeps its settings under ~/.config, and no test may touch the real one.
@@ -17,6 +28,9 @@ int main (int argc, char** argv)
     if (home == nullptr)
         return 2;
     setenv ("HOME", home, 1);
+
+    if (std::getenv ("DISPLAY") != nullptr)
+        XSetErrorHandler (ignoreXError);
 
     testing::InitGoogleTest (&argc, argv);
 

@@ -8,6 +8,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+// Xlib's event-type macros would shadow the framework's class of the same name.
+#undef KeyPress
+#undef KeyRelease
+
 // Input as a user makes it: XTest moves the private X server's pointer, presses its buttons and
 // keys over shown windows, and the framework delivers the events.
 namespace uitest

@@ -197,7 +197,12 @@ TEST_F (LevelMeterTest, TrioRepaintsOnlyWhenABarChanges)
         SCOPED_TRACE (juce::String (t.inDb) + " / " + juce::String (t.duckDb) + " / " + juce::String (t.outDb));
         const int before = trio.paints;
         trio.setLevels (t.inDb, t.duckDb, t.outDb);
-        uitest::pumpMessages (80);
+        // A repaint is waited for, so that none arrives late in the next tick.
+        if (t.repaints)
+            for (int waited = 0; waited < 2000 && trio.paints == before; waited += 20)
+                uitest::pumpMessages (20);
+        else
+            uitest::pumpMessages (150);
         EXPECT_EQ (trio.paints > before, t.repaints);
     }
 

@@ -163,16 +163,13 @@ void DragValueBox::endTextEdit (const juce::TextEditor* editor, bool apply)
 
     const auto typed = inlineEditor->getText();
     retireEditor();
-
     if (apply)
-    {
         value = juce::jlimit (minimum, maximum, typed.getDoubleValue());
-        repaint();
-        if (onChange)
-            onChange();
-    }
-
     repaint();
+
+    // Last: the owner may delete the box from its change callback.
+    if (apply && onChange)
+        onChange();
 }
 
 void DragValueBox::retireEditor()
