@@ -484,11 +484,14 @@ TEST_F (InstrumentEqPanel, ReviewSnapshotsOfTwoCategoriesAndADragPopup)
     uitest::writeScreenshot (uitest::snapshot (*window), "instrument-eq-general");
 
     chooseCategory (3);
+    choosePreset (1);
+    EXPECT_TRUE (view->deleteButton.isVisible());
     uitest::pumpMessages (50);
     uitest::writeScreenshot (uitest::snapshot (*window), "instrument-eq-keyboards");
 
     // Dragging a band knob shows its value in decibels beside it.
     auto& slider = view->getBandKnob (1).slider;
+    const float before = value (ParamIDs::instrumentEqBandGain (1));
     const auto centre = slider.getScreenBounds().getCentre();
     input.moveTo (centre);
     input.press (uitest::leftButton, true);
@@ -499,7 +502,7 @@ TEST_F (InstrumentEqPanel, ReviewSnapshotsOfTwoCategoriesAndADragPopup)
     ASSERT_NE (popup, nullptr);
     const auto text = slider.getTextFromValue (slider.getValue());
     EXPECT_TRUE (text.endsWith ("dB") && ! text.containsChar ('%')) << text;
-    EXPECT_GT (value (ParamIDs::instrumentEqBandGain (1)), 2.0f);
+    EXPECT_GT (value (ParamIDs::instrumentEqBandGain (1)), before + 1.0f);
 
     auto image = uitest::snapshot (*window);
     {
