@@ -324,6 +324,30 @@ TEST_F (InstrumentEqPanel, StoreFilledWhileTheDialogWasOpenShowsTheLimit)
     EXPECT_FALSE (view->deleteButton.isVisible());
 }
 
+// The limit is the store's: a view that still counts thirty after another editor deleted one lets
+// the user save.
+TEST_F (InstrumentEqPanel, TheLimitCountsWhatIsStoredNow)
+{
+    std::vector<InstrumentEqPreset> stored;
+    for (int i = 0; i < maxInstrumentEqPresets; ++i)
+        stored.push_back (makePreset ("P" + juce::String (i), "General"));
+    saveInstrumentEqPresets (stored);
+    makeView();
+    InstrumentEqView other (processor->apvts);
+
+    other.presetBox.setSelectedId (1, juce::sendNotificationAsync);
+    uitest::pumpMessages (30);
+    menutest::click (other.deleteButton);
+    EXPECT_EQ (loadInstrumentEqPresets().size(), 29u);
+
+    menutest::click (view->saveButton);
+    EXPECT_TRUE (desktop.notices.empty());
+    ASSERT_TRUE (desktop.answerDialog (1, { "Room Again" }));
+    EXPECT_EQ (loadInstrumentEqPresets().size(), 30u);
+    EXPECT_EQ (view->presetBox.getText(), "Room Again");
+    EXPECT_EQ (view->presetBox.getNumItems(), 30);
+}
+
 TEST_F (InstrumentEqPanel, PresetsAreListedOnlyUnderTheirCategory)
 {
     saveInstrumentEqPresets ({ makePreset ("Bright Piano", "Piano", 1.0f), makePreset ("Warm", "General", 2.0f),

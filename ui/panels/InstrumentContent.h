@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/look/RightPressSafe.h"
 #include "ui/look/RotaryKnob.h"
 #include "ui/look/Switches.h"
 
