@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/TestHelpers.h"
 #include "ui/UiTestHelpers.h"
 #include "ui/look/ControlProperties.h"
 #include "ui/look/HoverInfo.h"
@@ -103,6 +104,59 @@ inline bool closeTo (juce::Colour a, juce::Colour b, int tolerance = 3)
            && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance
            && std::abs ((int) a.getAlpha() - (int) b.getAlpha()) <= tolerance;
 }
+
+// Counts the writes that reach a set of parameters (from anywhere) while it lives.
+struct ParameterWrites final : juce::AudioProcessorParameter::Listener
+{
+    ParameterWrites (juce::AudioProcessorValueTreeState& tree, const juce::StringArray& ids)
+    {
+        for (const auto& id : ids)
+            if (auto* parameter = tree.getParameter (id))
+            {
+                parameter->addListener (this);
+                watched.push_back (parameter);
+            }
+    }
+    ~ParameterWrites() override
+    {
+        for (auto* parameter : watched)
+            parameter->removeListener (this);
+    }
+
+    void parameterValueChanged (int, float) override { ++count; }
+    void parameterGestureChanged (int, bool) override {}
+
+    int count = 0;
+    std::vector<juce::AudioProcessorParameter*> watched;
+};
+
+// A processor, a hover target and a host window for the panels of one test.
+class PanelTest : public velmor::test::SettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        processor = velmor::test::makeProcessor();
+        host = std::make_unique<Host> (&processor->macroEngine);
+    }
+
+    void TearDown() override
+    {
+        host.reset();
+        uitest::pumpMessages (30);
+        processor.reset();
+        SettingsTest::TearDown();
+    }
+
+    juce::AudioProcessorValueTreeState& tree() { return processor->apvts; }
+    void set (const juce::String& id, float plain) { velmor::test::setParameter (*processor, id, plain); }
+    float get (const juce::String& id) { return velmor::test::getParameter (*processor, id); }
+
+    std::unique_ptr<VelmorAudioProcessor> processor;
+    std::unique_ptr<Host> host;
+    RecordingHoverTarget hover;
+};
 
 // Every descendant of the root that is of the type, depth first.
 template <typename Type>
