@@ -130,7 +130,7 @@ TEST_F (CharacterPanel, CurveAndCutThumbsFollowTheParametersWithinOneTickWriting
         set (ParamIDs::characterLowCut, c.lowCut);
         set (ParamIDs::characterHighCut, c.highCut);
 
-        paneltest::ParameterWrites writes (tree(), ids);
+        paneltest::WriteCounter writes (tree(), ids);
         panel->timerCallback();
         EXPECT_EQ (panel->curve.curveIndex, c.voicing);
         EXPECT_FLOAT_EQ (panel->curve.lowGain, c.low);
@@ -141,7 +141,7 @@ TEST_F (CharacterPanel, CurveAndCutThumbsFollowTheParametersWithinOneTickWriting
         EXPECT_NEAR (panel->cutSlider.getMinValue(), c.thumbLow, 1.0e-6);
         EXPECT_NEAR (panel->cutSlider.getMaxValue(), c.thumbHigh, 1.0e-6);
         panel->timerCallback();
-        EXPECT_EQ (writes.count, 0);
+        EXPECT_EQ (writes.total(), 0);
         EXPECT_FLOAT_EQ (get (ParamIDs::characterLowCut), c.lowCut);
         EXPECT_FLOAT_EQ (get (ParamIDs::characterHighCut), c.highCut);
     }

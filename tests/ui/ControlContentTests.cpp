@@ -191,11 +191,11 @@ TEST_F (ControlPanel, BoxesFollowTheirParametersWithinOneTickWritingNothingBack)
     {
         SCOPED_TRACE (c.id + " " + juce::String (c.plain));
         set (c.id, c.plain);
-        paneltest::ParameterWrites writes (tree(), { ParamIDs::controlColorAmount, ParamIDs::controlDeesserFreq });
+        paneltest::WriteCounter writes (tree(), { ParamIDs::controlColorAmount, ParamIDs::controlDeesserFreq });
         panel->timerCallback();
         EXPECT_FLOAT_EQ ((float) c.box.getValue(), (float) c.shown);
         panel->timerCallback();
-        EXPECT_EQ (writes.count, 0);
+        EXPECT_EQ (writes.total(), 0);
     }
 
     // The panel's own timer does the same without being asked.

@@ -368,5 +368,5 @@ TEST (ModuleFrame, PowerKeyAndTrimHandTheirHelpToTheHoverTarget)
     input.moveTo (uitest::screenPointIn (card.frame.trimKnob, 0.5f, 0.4f));
     input.moveTo (uitest::screenPointIn (card.content, 0.5f, 0.5f));
     EXPECT_EQ (card.hover.shown, juce::StringArray ({ "Bypass Control", "Control trim -- post-effect level trim, rarely needed" }));
-    EXPECT_GE (card.hover.clears, 2);
+    EXPECT_TRUE (card.hover.current.isEmpty());
 }

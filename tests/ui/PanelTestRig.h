@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/TestHelpers.h"
+#include "ui/PanelTestHelpers.h"
 #include "ui/UiTestHelpers.h"
 #include "ui/look/ControlProperties.h"
 #include "ui/look/HoverInfo.h"
@@ -16,19 +17,11 @@
 #include <functional>
 #include <vector>
 
-// What the module panels live in: the interface's look-and-feel, a hover target, the macro engine
-// and an owner for call-outs, as the main view and the editor give them.
+// What the module panels live in: the interface's look-and-feel, the macro engine and an owner for
+// call-outs, as the main view and the editor give them; the hover target and the write counter
+// come from PanelTestHelpers.h.
 namespace paneltest
 {
-struct RecordingHoverTarget final : HoverInfoTarget
-{
-    void showHoverInfo (const juce::String& text) override { shown.add (text); }
-    void clearHoverInfo() override { ++clears; }
-
-    juce::StringArray shown;
-    int clears = 0;
-};
-
 // A window-sized background for one component, with the look-and-feel and the macro engine.
 struct Host final : juce::Component, MacroEngineHost, PopupTracker
 {
@@ -104,31 +97,6 @@ inline bool closeTo (juce::Colour a, juce::Colour b, int tolerance = 3)
            && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance
            && std::abs ((int) a.getAlpha() - (int) b.getAlpha()) <= tolerance;
 }
-
-// Counts the writes that reach a set of parameters (from anywhere) while it lives.
-struct ParameterWrites final : juce::AudioProcessorParameter::Listener
-{
-    ParameterWrites (juce::AudioProcessorValueTreeState& tree, const juce::StringArray& ids)
-    {
-        for (const auto& id : ids)
-            if (auto* parameter = tree.getParameter (id))
-            {
-                parameter->addListener (this);
-                watched.push_back (parameter);
-            }
-    }
-    ~ParameterWrites() override
-    {
-        for (auto* parameter : watched)
-            parameter->removeListener (this);
-    }
-
-    void parameterValueChanged (int, float) override { ++count; }
-    void parameterGestureChanged (int, bool) override {}
-
-    int count = 0;
-    std::vector<juce::AudioProcessorParameter*> watched;
-};
 
 // A processor, a hover target and a host window for the panels of one test.
 class PanelTest : public velmor::test::SettingsTest

@@ -137,13 +137,13 @@ TEST_F (PitchPanel, BoxesFollowKeyAndScaleChangedElsewhereWritingNothingBack)
     {
         SCOPED_TRACE (c.name);
         c.change();
-        paneltest::ParameterWrites writes (tree(), { ParamIDs::pitcherKey, ParamIDs::pitcherScale });
+        paneltest::WriteCounter writes (tree(), { ParamIDs::pitcherKey, ParamIDs::pitcherScale });
         panel->timerCallback();
         EXPECT_EQ (panel->keyBox.getText(), c.key);
         EXPECT_EQ (panel->scaleBox.getText(), c.scale);
         uitest::pumpMessages (30);
         panel->timerCallback();
-        EXPECT_EQ (writes.count, 0);
+        EXPECT_EQ (writes.total(), 0);
     }
 
     // The panel's own timer brings it there too.

@@ -5,7 +5,7 @@
 #include "ui/look/Themes.h"
 #include "ui/look/UiFont.h"
 #include "ui/look/Vodovev3E.h"
-#include "ui/panels/PanelParameters.h"
+#include "ui/panels/PlainParameterAccess.h"
 
 #include <cmath>
 
@@ -163,8 +163,8 @@ CharacterContent::CharacterContent (HoverInfoTarget& hoverTarget, juce::AudioPro
     addAndMakeVisible (cutSlider);
     setRangeControlParamIds (cutSlider, ParamIDs::characterLowCut, ParamIDs::characterHighCut);
     enablePercentagePopup (cutSlider);
-    lowCutParam = PanelParameters::find (parameters, ParamIDs::characterLowCut);
-    highCutParam = PanelParameters::find (parameters, ParamIDs::characterHighCut);
+    lowCutParam = parameters.getParameter (ParamIDs::characterLowCut);
+    highCutParam = parameters.getParameter (ParamIDs::characterHighCut);
     if (lowCutValue != nullptr && highCutValue != nullptr)
     {
         const double lo = lowCutValue->load(), hi = highCutValue->load();
@@ -173,9 +173,9 @@ CharacterContent::CharacterContent (HoverInfoTarget& hoverTarget, juce::AudioPro
     cutSlider.onValueChange = [this]
     {
         if (lowCutParam != nullptr)
-            PanelParameters::writePlain (*lowCutParam, (float) cutSlider.getMinValue());
+            writePlainValue (lowCutParam, (float) cutSlider.getMinValue());
         if (highCutParam != nullptr)
-            PanelParameters::writePlain (*highCutParam, (float) cutSlider.getMaxValue());
+            writePlainValue (highCutParam, (float) cutSlider.getMaxValue());
     };
     hoverAttachments.push_back (std::make_unique<HoverInfoAttachment> (cutSlider, hoverTarget,
                                                                        "Low/High cut -- filters everything outside this range"));
@@ -238,14 +238,14 @@ void CharacterContent::timerCallback()
     if (cutSlider.isMouseButtonDown() || lowCutParam == nullptr || highCutParam == nullptr)
         return;
 
-    const double lo = PanelParameters::readPlain (*lowCutParam);
-    const double hi = PanelParameters::readPlain (*highCutParam);
-    if (PanelParameters::nearlyEqual (cutSlider.getMinValue(), lo) && PanelParameters::nearlyEqual (cutSlider.getMaxValue(), hi))
+    const double lo = readPlainValue (lowCutParam);
+    const double hi = readPlainValue (highCutParam);
+    if (juce::approximatelyEqual (cutSlider.getMinValue(), lo) && juce::approximatelyEqual (cutSlider.getMaxValue(), hi))
         return;
 
     // Sorted, so that automation that crosses the cuts shows them in order; the parameters keep theirs.
     const double low = juce::jlimit (0.0, 1.0, juce::jmin (lo, hi)), high = juce::jlimit (0.0, 1.0, juce::jmax (lo, hi));
-    if (PanelParameters::nearlyEqual (cutSlider.getMinValue(), low) && PanelParameters::nearlyEqual (cutSlider.getMaxValue(), high))
+    if (juce::approximatelyEqual (cutSlider.getMinValue(), low) && juce::approximatelyEqual (cutSlider.getMaxValue(), high))
         return;
     cutSlider.setMinAndMaxValues (low, high, juce::dontSendNotification);
     cutSlider.repaint();

@@ -4,7 +4,7 @@
 #include "ui/look/ControlProperties.h"
 #include "ui/look/Themes.h"
 #include "ui/look/Vodovev3E.h"
-#include "ui/panels/PanelParameters.h"
+#include "ui/panels/PlainParameterAccess.h"
 
 namespace
 {
@@ -75,22 +75,22 @@ ControlContent::ControlContent (HoverInfoTarget& hoverTarget, juce::AudioProcess
     setControlParamIds (colorBox, ParamIDs::controlColorAmount);
     setControlParamIds (freqBox, ParamIDs::controlDeesserFreq);
 
-    colorParam = PanelParameters::find (parameters, ParamIDs::controlColorAmount);
-    freqParam = PanelParameters::find (parameters, ParamIDs::controlDeesserFreq);
+    colorParam = parameters.getParameter (ParamIDs::controlColorAmount);
+    freqParam = parameters.getParameter (ParamIDs::controlDeesserFreq);
     if (colorParam != nullptr)
-        colorBox.setValue (PanelParameters::readPlain (*colorParam), false);
+        colorBox.setValue (readPlainValue (colorParam), false);
     if (freqParam != nullptr)
-        freqBox.setValue (PanelParameters::readPlain (*freqParam) / 1000.0f, false);
+        freqBox.setValue (readPlainValue (freqParam) / 1000.0f, false);
 
     colorBox.onChange = [this]
     {
         if (colorParam != nullptr)
-            PanelParameters::writePlain (*colorParam, (float) colorBox.getValue());
+            writePlainValue (colorParam, (float) colorBox.getValue());
     };
     freqBox.onChange = [this]
     {
         if (freqParam != nullptr)
-            PanelParameters::writePlain (*freqParam, (float) freqBox.getValue() * 1000.0f);
+            writePlainValue (freqParam, (float) freqBox.getValue() * 1000.0f);
     };
 
     auto hover = [this, &hoverTarget] (juce::Component& control, const char* text)
@@ -140,17 +140,18 @@ ControlContent::~ControlContent()
 
 void ControlContent::timerCallback()
 {
+    // Both values are positive, where the framework's comparison is relative to the larger one.
     if (colorParam != nullptr)
     {
-        const float v = PanelParameters::readPlain (*colorParam);
-        if (! PanelParameters::nearlyEqual ((float) colorBox.getValue(), v))
+        const float v = readPlainValue (colorParam);
+        if (! juce::approximatelyEqual ((float) colorBox.getValue(), v))
             colorBox.setValue (v, false);
     }
 
     if (freqParam != nullptr)
     {
-        const float f = PanelParameters::readPlain (*freqParam) / 1000.0f;
-        if (! PanelParameters::nearlyEqual ((float) freqBox.getValue(), f))
+        const float f = readPlainValue (freqParam) / 1000.0f;
+        if (! juce::approximatelyEqual ((float) freqBox.getValue(), f))
             freqBox.setValue (f, false);
     }
 }

@@ -3,22 +3,21 @@
 #include "processor/ParameterIDs.h"
 #include "ui/look/ControlProperties.h"
 #include "ui/look/Themes.h"
-#include "ui/panels/PanelParameters.h"
+#include "ui/panels/PlainParameterAccess.h"
 
 namespace
 {
 // The box item at index i stands for the parameter value i; -1 when the tree has no such parameter.
 int currentIndexOf (juce::AudioProcessorValueTreeState& tree, const juce::String& paramID)
 {
-    if (auto* parameter = PanelParameters::find (tree, paramID))
-        return juce::roundToInt (PanelParameters::readPlain (*parameter));
+    if (auto* parameter = tree.getParameter (paramID))
+        return juce::roundToInt (readPlainValue (parameter));
     return -1;
 }
 
 void writeIndex (juce::AudioProcessorValueTreeState& tree, const juce::String& paramID, int index)
 {
-    if (auto* parameter = PanelParameters::find (tree, paramID))
-        PanelParameters::writePlain (*parameter, (float) index);
+    writePlainValue (tree, paramID, (float) index);
 }
 
 void showIndex (juce::ComboBox& box, int index)
