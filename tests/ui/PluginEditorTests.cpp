@@ -417,8 +417,10 @@ TEST_F (EditorTest, ReturnOnTheNoticeOpensTheDownloadPageAndEscapeOpensNothing)
         editor->setVisible (true);
         waitUntil ([&] { return countAlertWindows() == 1; });
         ASSERT_EQ (countAlertWindows(), 1);
-        // A moment to read it: the notice's own focus change has settled.
-        uitest::pumpMessages (300);
+        // The notice takes the keyboard focus: the key goes to it, not to the editor below.
+        waitUntil ([&] { auto* alert = findAlertWindow(); return alert != nullptr && alert->hasKeyboardFocus (true); });
+        ASSERT_TRUE (findAlertWindow()->hasKeyboardFocus (true));
+        uitest::pumpMessages (100);
 
         input.key (c.key);
         uitest::pumpMessages (200);
