@@ -642,7 +642,26 @@ void SoundboardEngine::setPadGainDb (int pad, float newGainDb)
     const float previous = player->gainDb.load();
     applyGain (*player, newGainDb);
 
-    if (previous != player->gainDb.load())
+    if (previous == player->gainDb.load())
+        return;
+
+    if (openGainDrags > 0)
+        gainWriteOwed = true;
+    else
+        padsChanged();
+}
+
+void SoundboardEngine::beginGainDrag() noexcept
+{
+    ++openGainDrags;
+}
+
+void SoundboardEngine::endGainDrag()
+{
+    if (openGainDrags == 0 || --openGainDrags > 0)
+        return;
+
+    if (std::exchange (gainWriteOwed, false))
         padsChanged();
 }
 

@@ -94,6 +94,10 @@ public:
     void setPadRetrigger (int pad, int newRetrigger);
     float getPadGainDb (int pad) const noexcept;
     void setPadGainDb (int pad, float newGainDb);
+    // While a gain drag lasts, setPadGainDb changes the sound at every step, but "soundboard.json" is
+    // written once, when the last open drag ends. Every other change still writes it at once.
+    void beginGainDrag() noexcept;
+    void endGainDrag();
 
     static juce::File getSoundboardFile();
 
@@ -111,6 +115,8 @@ private:
     juce::AudioBuffer<float> fetchWindow; // file frames of the voice being rendered
     // Set while the store is read, so that loading it does not write it back pad by pad.
     bool restoringState = false;
+    int openGainDrags = 0;
+    bool gainWriteOwed = false;
     std::unique_ptr<Loader> loader;
 
     PadPlayer* getPad (int pad) const noexcept;

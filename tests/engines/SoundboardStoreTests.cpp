@@ -183,6 +183,51 @@ TEST_F (SoundboardStoreTest, EveryPadChangeReachesTheFileAtOnce)
     EXPECT_EQ (second.getPadGainDb (7), -3.0f);
 }
 
+// A slider drag moves the gain at every step and writes the store once, when it ends; other changes
+// made meanwhile still write at once.
+TEST_F (SoundboardStoreTest, AGainDragWritesTheStoreOnceWhenItEnds)
+{
+    SoundboardEngine engine;
+    const auto store = SoundboardEngine::getSoundboardFile();
+    ASSERT_TRUE (store.deleteFile());
+
+    engine.beginGainDrag();
+    for (float db : { -1.0f, -2.5f, -6.0f })
+    {
+        engine.setPadGainDb (3, db);
+        EXPECT_EQ (engine.getPadGainDb (3), db);
+    }
+    EXPECT_FALSE (store.exists());
+
+    // Two drags at once (two panels): only the last end writes.
+    engine.beginGainDrag();
+    engine.setPadGainDb (4, 2.0f);
+    engine.endGainDrag();
+    EXPECT_FALSE (store.exists());
+    engine.endGainDrag();
+    ASSERT_TRUE (store.existsAsFile());
+    EXPECT_EQ ((double) readStore()[3]["gain"], -6.0);
+    EXPECT_EQ ((double) readStore()[4]["gain"], 2.0);
+
+    // A drag that changed nothing writes nothing; a mode change inside a drag writes at once.
+    ASSERT_TRUE (store.deleteFile());
+    engine.beginGainDrag();
+    engine.setPadGainDb (3, -6.0f);
+    engine.endGainDrag();
+    EXPECT_FALSE (store.exists());
+
+    engine.beginGainDrag();
+    engine.setPadGainDb (3, 1.0f);
+    engine.setPadMode (3, PadMode::loop);
+    EXPECT_EQ ((double) readStore()[3]["gain"], 1.0);
+    engine.endGainDrag();
+
+    // An end without a begin does not hold later writes back.
+    engine.endGainDrag();
+    engine.setPadGainDb (3, 5.0f);
+    EXPECT_EQ ((double) readStore()[3]["gain"], 5.0);
+}
+
 TEST_F (SoundboardStoreTest, StoredValuesAreClampedAndConvertedOnLoading)
 {
     struct Row

@@ -1,0 +1,197 @@
+#include "SoundboardPad.h"
+
+#include "ui/look/Themes.h"
+#include "ui/look/UiFont.h"
+#include "ui/look/Vodovev3E.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::Colour nameColour { 0xffffffff };
+const juce::Colour progressColour { 0xfff2f3f5 };
+
+juce::Rectangle<int> roundedRect (float x, float y, float w, float h)
+{
+    return { juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (w), juce::roundToInt (h) };
+}
+} // namespace
+
+bool isSupportedAudioFile (const juce::String& path)
+{
+    // Built once; static initialisation is safe against two threads arriving at once.
+    static const juce::StringArray extensions { ".wav", ".aiff", ".aif", ".mp3", ".flac", ".ogg", ".m4a" };
+
+    const auto lower = path.toLowerCase();
+    for (const auto& extension : extensions)
+        if (lower.endsWith (extension))
+            return true;
+    return false;
+}
+
+juce::String getPadDisplayName (const juce::String& path)
+{
+    if (path.isEmpty())
+        return {};
+
+    // Split at the platform's separators; a leading dot ("/a/.hidden") is part of the name.
+    return juce::File::createFileWithoutCheckingPath (path).getFileNameWithoutExtension();
+}
+
+//==============================================================================
+SoundboardPad::SoundboardPad (int index) : padIndex (index)
+{
+    addThemeListener (this);
+}
+
+SoundboardPad::~SoundboardPad()
+{
+    removeThemeListener (this);
+}
+
+void SoundboardPad::setSampleName (const juce::String& name)
+{
+    if (name == sampleName)
+        return;
+    sampleName = name;
+    repaint();
+}
+
+void SoundboardPad::setPlaying (bool shouldBeLit)
+{
+    if (shouldBeLit == playing)
+        return;
+    playing = shouldBeLit;
+    repaint();
+}
+
+void SoundboardPad::setProgress (float newProgress)
+{
+    // A NaN would differ from itself and repaint the tile at every tick.
+    const float clamped = std::isfinite (newProgress) ? juce::jlimit (0.0f, 1.0f, newProgress) : 0.0f;
+    if (clamped == progress)
+        return;
+    progress = clamped;
+    repaint();
+}
+
+//==============================================================================
+void SoundboardPad::paint (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    // Theme 8's accent is the soundboard card's own colour: on a light card the tint is the card's dark text.
+    const bool lightCard = isOnLightCard (*this);
+    const auto accent = lightCard ? getCardTextColour (*this) : getThemeAccentColour();
+
+    if (sampleName.isEmpty())
+    {
+        const juce::Rectangle<float> well (4.0f, 4.0f, juce::jmax (w - 8.0f, 0.0f), juce::jmax (h - 8.0f, 0.0f));
+        Vodovev3E::drawInsetRect (g, well, 10.0f);
+
+        if (dragHover)
+        {
+            g.setColour (accent.withAlpha (0.3f));
+            g.fillRoundedRectangle (well.reduced (1.5f), 9.0f);
+        }
+
+        // The theme's muted grey vanishes on a light card: there the card's own dark text, softened.
+        g.setColour (lightCard ? getCardTextColour (*this).withAlpha (0.6f) : getThemeMutedTextColour());
+        g.setFont (getUiFont (10.5f));
+        g.drawFittedText ("Drop or Click\nPad " + juce::String (padIndex + 1),
+                          roundedRect (8.0f, 8.0f, juce::jmax (well.getWidth() - 8.0f, 0.0f), juce::jmax (well.getHeight() - 8.0f, 0.0f)),
+                          juce::Justification::centred, 2);
+        return;
+    }
+
+    Vodovev3E::drawPowerKey (g, { 0.0f, 0.0f, w, h }, playing, isMouseButtonDown(), false, true);
+
+    if (dragHover)
+    {
+        g.setColour (accent.withAlpha (0.25f));
+        g.fillRoundedRectangle (juce::Rectangle<float> (0.0f, 0.0f, w, h).reduced (6.0f), 8.0f);
+    }
+
+    g.setColour (nameColour);
+    g.setFont (getUiFont (11.5f, true));
+    g.drawFittedText (sampleName,
+                      roundedRect (10.0f, 10.0f, juce::jmax (w - 20.0f, 0.0f), juce::jmax (h - 28.0f, 0.0f)),
+                      juce::Justification::centred, 3);
+
+    // The track stays in place when nothing plays, so a started pad does not shift its name.
+    const juce::Rectangle<float> track (14.0f, h - 14.0f, juce::jmax (w - 28.0f, 0.0f), 4.0f);
+    Vodovev3E::drawInsetRect (g, track, 2.0f);
+
+    if (progress > 0.0f)
+    {
+        // A started pad always shows at least a sliver.
+        const auto fill = track.reduced (0.5f).withWidth (juce::jmax ((track.getWidth() - 1.0f) * progress, 2.0f));
+        g.setColour (progressColour);
+        g.fillRoundedRectangle (fill, 1.5f);
+    }
+}
+
+//==============================================================================
+void SoundboardPad::mouseDown (const juce::MouseEvent& e)
+{
+    repaint(); // drawn pressed
+
+    if (e.mods.isRightButtonDown())
+    {
+        if (onRightClick)
+            onRightClick();
+    }
+    else if (sampleName.isNotEmpty())
+    {
+        if (onTrigger)
+            onTrigger();
+    }
+    else if (onClickEmpty)
+    {
+        onClickEmpty();
+    }
+}
+
+void SoundboardPad::mouseUp (const juce::MouseEvent& e)
+{
+    repaint();
+
+    if (e.mods.isRightButtonDown())
+        return;
+
+    if (onRelease)
+        onRelease();
+}
+
+bool SoundboardPad::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    for (const auto& path : files)
+        if (isSupportedAudioFile (path))
+            return true;
+    return false;
+}
+
+void SoundboardPad::fileDragEnter (const juce::StringArray&, int, int)
+{
+    dragHover = true;
+    repaint();
+}
+
+void SoundboardPad::fileDragExit (const juce::StringArray&)
+{
+    dragHover = false;
+    repaint();
+}
+
+void SoundboardPad::filesDropped (const juce::StringArray& files, int, int)
+{
+    dragHover = false;
+    repaint();
+
+    if (onFilesDropped)
+        onFilesDropped (files);
+}
+
+void SoundboardPad::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    repaint();
+}
