@@ -13,6 +13,7 @@
 // Small helpers every unit shares: levels, one-pole smoothing and filter redesigns that do not allocate.
 namespace dspmath
 {
+
 constexpr float silenceDb = -100.0f;
 
 // log2 of a positive normal float, to within about 2e-7: the mantissa is brought into [√½, √2) and its
@@ -102,6 +103,46 @@ inline float pairLevelDb (float left, float right) noexcept
     return gainToDb (juce::jmax (std::abs (left), std::abs (right)));
 }
 
+// gainToDb over an array (not in place: the rare gains at or below −100 dB, and beyond the float range,
+// are found again afterwards), with the same result for every element; the common range in one loop the
+// compiler vectorises.
+inline void gainToDb (const float* gains, float* dB, int numSamples) noexcept
+{
+    jassert (dB + numSamples <= gains || gains + numSamples <= dB);
+    int unusual = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float gain = gains[i];
+        unusual += (gain > 1.0e-5f && gain <= std::numeric_limits<float>::max()) ? 0 : 1;
+        dB[i] = 6.02059991f * fastLog2 (gain);
+    }
+
+    if (unusual != 0)
+        for (int i = 0; i < numSamples; ++i)
+            if (! (gains[i] > 1.0e-5f && gains[i] <= std::numeric_limits<float>::max()))
+                dB[i] = gainToDb (gains[i]);
+}
+
+// dbToGain over an array (not in place), element for element the same, vectorised. The input is clamped
+// before the power of two so that the lanes that select 0 or the library's power stay defined.
+inline void dbToGain (const float* dB, float* gains, int numSamples) noexcept
+{
+    jassert (gains + numSamples <= dB || dB + numSamples <= gains);
+    int unusual = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = dB[i];
+        unusual += x < 700.0f ? 0 : 1; // also counts NaN
+        const float safe = x > silenceDb ? (x < 700.0f ? x : 700.0f) : silenceDb; // NaN too
+        gains[i] = x <= silenceDb ? 0.0f : fastExp2 (safe * 0.16609640f);
+    }
+
+    if (unusual != 0)
+        for (int i = 0; i < numSamples; ++i)
+            if (! (dB[i] < 700.0f))
+                gains[i] = dbToGain (dB[i]);
+}
+
 // Coefficient c of the one-pole step y ← t + c·(y − t) for a time constant in seconds.
 inline float onePoleCoefficient (double seconds, double sampleRate) noexcept
 {
@@ -180,9 +221,10 @@ inline void fastSinCos (float x, float& sine, float& cosine) noexcept
 }
 
 // A non-finite sample would stick in any envelope or filter state it reaches; it counts as silence.
+// (Written as a comparison, which loops vectorise, where the library's test is a branch.)
 inline float finiteOrZero (float sample) noexcept
 {
-    return std::isfinite (sample) ? sample : 0.0f;
+    return std::abs (sample) <= std::numeric_limits<float>::max() ? sample : 0.0f;
 }
 
 // Filter redesigns on the audio thread: assign the framework's IIR::ArrayCoefficients into an existing

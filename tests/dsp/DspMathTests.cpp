@@ -44,6 +44,31 @@ TEST (DspMath, LevelConversionsMatchTheExactFormulas)
     EXPECT_NEAR (dspmath::gainToDb (std::numeric_limits<float>::max()), 770.6, 0.1);
 }
 
+// The block forms of the two conversions give each element exactly what the scalar ones give, the rare
+// values (the floor, below it, beyond the float range, not a number) among common ones included.
+TEST (DspMath, ArrayLevelConversionsMatchTheScalarOnes)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> gains { 0.0f, 1.0e-7f, 1.0e-5f, 1.1e-5f, -0.5f, nan, inf, 3.0e38f, std::numeric_limits<float>::denorm_min() };
+    std::vector<float> decibels { -100.0f, -100.0001f, -99.999f, -140.0f, 0.0f, 699.0f, 700.0f, 1.0e30f, nan, -inf, inf };
+    for (int i = 0; i < 300; ++i)
+    {
+        gains.push_back (std::pow (10.0f, -6.0f + 0.023f * (float) i));
+        decibels.push_back (-110.0f + 0.53f * (float) i);
+    }
+
+    std::vector<float> dB (gains.size()), linear (decibels.size());
+    dspmath::gainToDb (gains.data(), dB.data(), (int) gains.size());
+    dspmath::dbToGain (decibels.data(), linear.data(), (int) decibels.size());
+
+    const auto same = [] (float a, float b) { return (std::isnan (a) && std::isnan (b)) || a == b; };
+    for (size_t i = 0; i < gains.size(); ++i)
+        EXPECT_PRED2 (same, dB[i], dspmath::gainToDb (gains[i])) << "gain " << gains[i];
+    for (size_t i = 0; i < decibels.size(); ++i)
+        EXPECT_PRED2 (same, linear[i], dspmath::dbToGain (decibels[i])) << decibels[i] << " dB";
+}
+
 // The phase vocoder's atan2: every quadrant and axis within 1e-5 rad of the library's, zeros as the library.
 TEST (DspMath, FastAtan2FollowsTheLibraryInEveryQuadrant)
 {
