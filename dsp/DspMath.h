@@ -427,6 +427,51 @@ public:
         second.s2 = w2;
     }
 
+    // Filters in series on two channels (stages[k][0] on the first channel, stages[k][1] on the second),
+    // in one loop: stage by stage the same arithmetic as processPair, with all the recurrences overlapping
+    // instead of each stage waiting for the one before to finish the block.
+    template <size_t numStages>
+    static void processPairCascade (IirFilter* const (&stages)[numStages][2], float* firstSamples, float* secondSamples,
+                                    int numSamples) noexcept
+    {
+        float c[numStages][2][5], z1[numStages][2], z2[numStages][2];
+        for (size_t k = 0; k < numStages; ++k)
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                const float* raw = stages[k][ch]->coefficients->getRawCoefficients();
+                for (size_t i = 0; i < 5; ++i)
+                    c[k][ch][i] = raw[i];
+                z1[k][ch] = stages[k][ch]->s1;
+                z2[k][ch] = stages[k][ch]->s2;
+            }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float x = firstSamples[i], u = secondSamples[i];
+            for (size_t k = 0; k < numStages; ++k)
+            {
+                const float* const b = c[k][0];
+                const float* const e = c[k][1];
+                const float y = b[0] * x + z1[k][0], v = e[0] * u + z1[k][1];
+                z1[k][0] = b[1] * x - b[3] * y + z2[k][0];
+                z1[k][1] = e[1] * u - e[3] * v + z2[k][1];
+                z2[k][0] = b[2] * x - b[4] * y;
+                z2[k][1] = e[2] * u - e[4] * v;
+                x = y;
+                u = v;
+            }
+            firstSamples[i] = x;
+            secondSamples[i] = u;
+        }
+
+        for (size_t k = 0; k < numStages; ++k)
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                stages[k][ch]->s1 = z1[k][ch];
+                stages[k][ch]->s2 = z2[k][ch];
+            }
+    }
+
 private:
     float s1 = 0.0f, s2 = 0.0f;
 };

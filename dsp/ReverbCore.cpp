@@ -538,8 +538,20 @@ void ReverbCore::process (juce::AudioBuffer<float>& buffer) noexcept
             outR[i] = sumR[i] * wet1 + sumL[i] * wet2;
         }
 
-        for (size_t f = 0; f < (lowPassOn ? 6u : 4u); f += 2)
-            dspmath::IirFilter::processPair (toneFilters[f], outL, toneFilters[f + 1], outR, n);
+        // The tone stage: the shelves, then the low-pass when it is on, each channel through its own.
+        if (lowPassOn)
+        {
+            dspmath::IirFilter* const stages[3][2] { { &toneFilters[0], &toneFilters[1] },
+                                                      { &toneFilters[2], &toneFilters[3] },
+                                                      { &toneFilters[4], &toneFilters[5] } };
+            dspmath::IirFilter::processPairCascade (stages, outL, outR, n);
+        }
+        else
+        {
+            dspmath::IirFilter* const stages[2][2] { { &toneFilters[0], &toneFilters[1] },
+                                                      { &toneFilters[2], &toneFilters[3] } };
+            dspmath::IirFilter::processPairCascade (stages, outL, outR, n);
+        }
 
         // A one-channel buffer ends up with the right output.
         for (int i = 0; i < n; ++i)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -190,6 +192,40 @@ TEST (DspMath, IirFilterMatchesTheFrameworkFilter)
     {
         ASSERT_NEAR (pairedA[i], a[i], 1.0e-6f) << "sample " << i;
         ASSERT_NEAR (pairedB[i], b[i], 1.0e-6f) << "sample " << i;
+    }
+
+    // Stages in series in one loop give, bit for bit, what the pairs give one stage after the other,
+    // block after block (the states carry over).
+    {
+        auto shelf = dspmath::makeBiquadCoefficients();
+        *shelf = dspmath::makeLowShelf (48000.0, 200.0, 0.707f, 1.8f);
+        std::array<dspmath::IirFilter, 6> staged, cascaded;
+        const juce::dsp::IIR::Coefficients<float>::Ptr designs[3] { shelf, coefficients, other };
+        for (size_t f = 0; f < 6; ++f)
+            staged[f].coefficients = cascaded[f].coefficients = designs[f / 2];
+
+        std::vector<float> left (block), right (block.rbegin(), block.rend());
+        auto cascadeLeft = left, cascadeRight = right;
+        for (int start = 0; start < (int) block.size(); start += 100)
+        {
+            const int n = std::min (100, (int) block.size() - start);
+            const size_t stages = start < 500 ? 3 : 2; // two stages after the first half, as the reverb without its low-pass
+            for (size_t f = 0; f < 2 * stages; f += 2)
+                dspmath::IirFilter::processPair (staged[f], left.data() + start, staged[f + 1], right.data() + start, n);
+            if (stages == 3)
+            {
+                dspmath::IirFilter* const chain[3][2] { { &cascaded[0], &cascaded[1] }, { &cascaded[2], &cascaded[3] },
+                                                         { &cascaded[4], &cascaded[5] } };
+                dspmath::IirFilter::processPairCascade (chain, cascadeLeft.data() + start, cascadeRight.data() + start, n);
+            }
+            else
+            {
+                dspmath::IirFilter* const chain[2][2] { { &cascaded[0], &cascaded[1] }, { &cascaded[2], &cascaded[3] } };
+                dspmath::IirFilter::processPairCascade (chain, cascadeLeft.data() + start, cascadeRight.data() + start, n);
+            }
+        }
+        EXPECT_EQ (cascadeLeft, left);
+        EXPECT_EQ (cascadeRight, right);
     }
 
     perBlock.reset();
