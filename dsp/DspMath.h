@@ -10,6 +10,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
+
 // Small helpers every unit shares: levels, one-pole smoothing and filter redesigns that do not allocate.
 namespace dspmath
 {
@@ -429,11 +433,53 @@ public:
 
     // Filters in series on two channels (stages[k][0] on the first channel, stages[k][1] on the second),
     // in one loop: stage by stage the same arithmetic as processPair, with all the recurrences overlapping
-    // instead of each stage waiting for the one before to finish the block.
+    // instead of each stage waiting for the one before to finish the block. With SSE2 the two channels
+    // are the two low lanes of one register (lane by lane the same multiplies and adds).
     template <size_t numStages>
     static void processPairCascade (IirFilter* const (&stages)[numStages][2], float* firstSamples, float* secondSamples,
                                     int numSamples) noexcept
     {
+#if defined(__SSE2__) || defined(_M_X64)
+        alignas (16) float c[numStages][5][4] {};
+        __m128 z1[numStages], z2[numStages];
+        for (size_t k = 0; k < numStages; ++k)
+        {
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                const float* raw = stages[k][ch]->coefficients->getRawCoefficients();
+                for (size_t i = 0; i < 5; ++i)
+                    c[k][i][ch] = raw[i];
+            }
+            z1[k] = _mm_setr_ps (stages[k][0]->s1, stages[k][1]->s1, 0.0f, 0.0f);
+            z2[k] = _mm_setr_ps (stages[k][0]->s2, stages[k][1]->s2, 0.0f, 0.0f);
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            __m128 x = _mm_unpacklo_ps (_mm_load_ss (firstSamples + i), _mm_load_ss (secondSamples + i));
+            for (size_t k = 0; k < numStages; ++k)
+            {
+                const __m128 y = _mm_add_ps (_mm_mul_ps (_mm_load_ps (c[k][0]), x), z1[k]);
+                z1[k] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (_mm_load_ps (c[k][1]), x), _mm_mul_ps (_mm_load_ps (c[k][3]), y)), z2[k]);
+                z2[k] = _mm_sub_ps (_mm_mul_ps (_mm_load_ps (c[k][2]), x), _mm_mul_ps (_mm_load_ps (c[k][4]), y));
+                x = y;
+            }
+            _mm_store_ss (firstSamples + i, x);
+            _mm_store_ss (secondSamples + i, _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
+
+        for (size_t k = 0; k < numStages; ++k)
+        {
+            alignas (16) float state[2][4];
+            _mm_store_ps (state[0], z1[k]);
+            _mm_store_ps (state[1], z2[k]);
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                stages[k][ch]->s1 = state[0][ch];
+                stages[k][ch]->s2 = state[1][ch];
+            }
+        }
+#else
         float c[numStages][2][5], z1[numStages][2], z2[numStages][2];
         for (size_t k = 0; k < numStages; ++k)
             for (size_t ch = 0; ch < 2; ++ch)
@@ -470,6 +516,7 @@ public:
                 stages[k][ch]->s1 = z1[k][ch];
                 stages[k][ch]->s2 = z2[k][ch];
             }
+#endif
     }
 
 private:

@@ -226,6 +226,21 @@ TEST (DspMath, IirFilterMatchesTheFrameworkFilter)
         }
         EXPECT_EQ (cascadeLeft, left);
         EXPECT_EQ (cascadeRight, right);
+
+        // And a pair is, bit for bit, each channel sample by sample.
+        dspmath::IirFilter pairFirst, pairSecond, soloFirst, soloSecond;
+        pairFirst.coefficients = soloFirst.coefficients = shelf;
+        pairSecond.coefficients = soloSecond.coefficients = coefficients;
+        auto pairedLeft = block, pairedRight = std::vector<float> (block.rbegin(), block.rend());
+        auto soloLeft = pairedLeft, soloRight = pairedRight;
+        dspmath::IirFilter::processPair (pairFirst, pairedLeft.data(), pairSecond, pairedRight.data(), (int) block.size());
+        for (size_t i = 0; i < block.size(); ++i)
+        {
+            soloLeft[i] = soloFirst.processSample (soloLeft[i]);
+            soloRight[i] = soloSecond.processSample (soloRight[i]);
+        }
+        EXPECT_EQ (pairedLeft, soloLeft);
+        EXPECT_EQ (pairedRight, soloRight);
     }
 
     perBlock.reset();
