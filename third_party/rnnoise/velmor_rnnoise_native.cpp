@@ -620,7 +620,48 @@ void butterfly4 (Complex* out, int fstride, const Complex* tw, int m, int n, int
     {
         Complex* f = out + i * mm;
         const Complex *tw1 = tw, *tw2 = tw, *tw3 = tw;
-        for (int j = 0; j < m; ++j, ++f, tw1 += fstride, tw2 += 2 * fstride, tw3 += 3 * fstride)
+        int j = 0;
+#if VELMOR_RNN_SSE2
+        // Two butterflies at once, one complex value per half of a register: the same multiplies, adds
+        // and subtractions (a subtraction as the addition of the negated value, which is the same).
+        const __m128 negateReal = _mm_castsi128_ps (_mm_setr_epi32 (INT32_MIN, 0, INT32_MIN, 0));
+        const __m128 negateImag = _mm_castsi128_ps (_mm_setr_epi32 (0, INT32_MIN, 0, INT32_MIN));
+        const auto twiddlePair = [] (const Complex* first, const Complex* second) noexcept
+        {
+            return _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (first)),
+                                 reinterpret_cast<const __m64*> (second));
+        };
+        const auto multiply = [negateReal] (__m128 a, __m128 t) noexcept
+        {
+            const __m128 real = _mm_shuffle_ps (a, a, _MM_SHUFFLE (2, 2, 0, 0));
+            const __m128 imag = _mm_shuffle_ps (a, a, _MM_SHUFFLE (3, 3, 1, 1));
+            const __m128 swapped = _mm_shuffle_ps (t, t, _MM_SHUFFLE (2, 3, 0, 1));
+            // (a.r·t.r − a.i·t.i, a.r·t.i + a.i·t.r)
+            return _mm_add_ps (_mm_mul_ps (real, t), _mm_xor_ps (_mm_mul_ps (imag, swapped), negateReal));
+        };
+        for (; j + 2 <= m; j += 2, f += 2, tw1 += 2 * fstride, tw2 += 4 * fstride, tw3 += 6 * fstride)
+        {
+            auto* p0 = reinterpret_cast<float*> (f);
+            auto* p1 = reinterpret_cast<float*> (f + m);
+            auto* p2 = reinterpret_cast<float*> (f + m2);
+            auto* p3 = reinterpret_cast<float*> (f + m3);
+            const __m128 s0 = multiply (_mm_loadu_ps (p1), twiddlePair (tw1, tw1 + fstride));
+            const __m128 s1 = multiply (_mm_loadu_ps (p2), twiddlePair (tw2, tw2 + 2 * fstride));
+            const __m128 s2 = multiply (_mm_loadu_ps (p3), twiddlePair (tw3, tw3 + 3 * fstride));
+            __m128 f0 = _mm_loadu_ps (p0);
+            const __m128 s5 = _mm_sub_ps (f0, s1);
+            f0 = _mm_add_ps (f0, s1);
+            const __m128 s3 = _mm_add_ps (s0, s2);
+            const __m128 s4 = _mm_sub_ps (s0, s2);
+            _mm_storeu_ps (p2, _mm_sub_ps (f0, s3));
+            _mm_storeu_ps (p0, _mm_add_ps (f0, s3));
+            // (s4.i, −s4.r): f[m] = s5 + it, f[3m] = s5 − it.
+            const __m128 turned = _mm_xor_ps (_mm_shuffle_ps (s4, s4, _MM_SHUFFLE (2, 3, 0, 1)), negateImag);
+            _mm_storeu_ps (p1, _mm_add_ps (s5, turned));
+            _mm_storeu_ps (p3, _mm_sub_ps (s5, turned));
+        }
+#endif
+        for (; j < m; ++j, ++f, tw1 += fstride, tw2 += 2 * fstride, tw3 += 3 * fstride)
         {
             const Complex s0 { f[m].r * tw1->r - f[m].i * tw1->i, f[m].r * tw1->i + f[m].i * tw1->r };
             const Complex s1 { f[m2].r * tw2->r - f[m2].i * tw2->i, f[m2].r * tw2->i + f[m2].i * tw2->r };
@@ -677,7 +718,58 @@ void butterfly5 (Complex* out, int fstride, const Complex* tw, int m, int n, int
     {
         Complex* f0 = out + i * mm;
         Complex *f1 = f0 + m, *f2 = f0 + 2 * m, *f3 = f0 + 3 * m, *f4 = f0 + 4 * m;
-        for (int u = 0; u < m; ++u, ++f0, ++f1, ++f2, ++f3, ++f4)
+        int u = 0;
+#if VELMOR_RNN_SSE2
+        // Two butterflies at once, as in butterfly4.
+        const __m128 negateReal = _mm_castsi128_ps (_mm_setr_epi32 (INT32_MIN, 0, INT32_MIN, 0));
+        const __m128 negateImag = _mm_castsi128_ps (_mm_setr_epi32 (0, INT32_MIN, 0, INT32_MIN));
+        const __m128 realLanes = _mm_castsi128_ps (_mm_setr_epi32 (-1, 0, -1, 0));
+        const __m128 yaR = _mm_set1_ps (ya.r), yaI = _mm_set1_ps (ya.i), ybR = _mm_set1_ps (yb.r), ybI = _mm_set1_ps (yb.i);
+        const auto twiddlePair = [] (const Complex* first, const Complex* second) noexcept
+        {
+            return _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (first)),
+                                 reinterpret_cast<const __m64*> (second));
+        };
+        const auto multiply = [negateReal] (__m128 a, __m128 t) noexcept
+        {
+            const __m128 real = _mm_shuffle_ps (a, a, _MM_SHUFFLE (2, 2, 0, 0));
+            const __m128 imag = _mm_shuffle_ps (a, a, _MM_SHUFFLE (3, 3, 1, 1));
+            const __m128 swapped = _mm_shuffle_ps (t, t, _MM_SHUFFLE (2, 3, 0, 1));
+            return _mm_add_ps (_mm_mul_ps (real, t), _mm_xor_ps (_mm_mul_ps (imag, swapped), negateReal));
+        };
+        const auto swap = [] (__m128 a) noexcept { return _mm_shuffle_ps (a, a, _MM_SHUFFLE (2, 3, 0, 1)); };
+        for (; u + 2 <= m; u += 2, f0 += 2, f1 += 2, f2 += 2, f3 += 2, f4 += 2)
+        {
+            auto* p0 = reinterpret_cast<float*> (f0);
+            auto* p1 = reinterpret_cast<float*> (f1);
+            auto* p2 = reinterpret_cast<float*> (f2);
+            auto* p3 = reinterpret_cast<float*> (f3);
+            auto* p4 = reinterpret_cast<float*> (f4);
+            const __m128 s0 = _mm_loadu_ps (p0);
+            const __m128 s1 = multiply (_mm_loadu_ps (p1), twiddlePair (tw + u * fstride, tw + (u + 1) * fstride));
+            const __m128 s2 = multiply (_mm_loadu_ps (p2), twiddlePair (tw + 2 * u * fstride, tw + 2 * (u + 1) * fstride));
+            const __m128 s3 = multiply (_mm_loadu_ps (p3), twiddlePair (tw + 3 * u * fstride, tw + 3 * (u + 1) * fstride));
+            const __m128 s4 = multiply (_mm_loadu_ps (p4), twiddlePair (tw + 4 * u * fstride, tw + 4 * (u + 1) * fstride));
+
+            const __m128 s7 = _mm_add_ps (s1, s4), s10 = _mm_sub_ps (s1, s4);
+            const __m128 s8 = _mm_add_ps (s2, s3), s9 = _mm_sub_ps (s2, s3);
+            _mm_storeu_ps (p0, _mm_add_ps (s0, _mm_add_ps (s7, s8)));
+
+            const __m128 s5 = _mm_add_ps (s0, _mm_add_ps (_mm_mul_ps (s7, yaR), _mm_mul_ps (s8, ybR)));
+            // (s10.i·ya.i + s9.i·yb.i, −(s10.r·ya.i + s9.r·yb.i))
+            const __m128 s6 = _mm_xor_ps (_mm_add_ps (_mm_mul_ps (swap (s10), yaI), _mm_mul_ps (swap (s9), ybI)), negateImag);
+            _mm_storeu_ps (p1, _mm_sub_ps (s5, s6));
+            _mm_storeu_ps (p4, _mm_add_ps (s5, s6));
+
+            const __m128 s11 = _mm_add_ps (s0, _mm_add_ps (_mm_mul_ps (s7, ybR), _mm_mul_ps (s8, yaR)));
+            // (s9.i·ya.i − s10.i·yb.i, s10.r·yb.i − s9.r·ya.i), each lane subtracting in its own order.
+            const __m128 nine = _mm_mul_ps (swap (s9), yaI), ten = _mm_mul_ps (swap (s10), ybI);
+            const __m128 s12 = _mm_or_ps (_mm_and_ps (realLanes, _mm_sub_ps (nine, ten)), _mm_andnot_ps (realLanes, _mm_sub_ps (ten, nine)));
+            _mm_storeu_ps (p2, _mm_add_ps (s11, s12));
+            _mm_storeu_ps (p3, _mm_sub_ps (s11, s12));
+        }
+#endif
+        for (; u < m; ++u, ++f0, ++f1, ++f2, ++f3, ++f4)
         {
             const Complex s0 = *f0;
             const Complex& t1 = tw[u * fstride];
@@ -765,10 +857,13 @@ bool fftNative (const Memory& memory, uint32_t state, uint32_t inAddress, uint32
         || overlaps (outAddress, bytes, twiddleAddress, twiddleBytes))
         return false;
 
+    // Every index within the output (as one unsigned comparison, in a loop without a branch).
     const auto* bitrev = reinterpret_cast<const int32_t*> (memory.at (bitrevAddress));
+    uint32_t outside = 0;
     for (int32_t i = 0; i < nfft; ++i)
-        if (bitrev[i] < 0 || bitrev[i] >= nfft)
-            return false;
+        outside |= static_cast<uint32_t> (bitrev[i]) >= static_cast<uint32_t> (nfft) ? 1u : 0u;
+    if (outside != 0)
+        return false;
 
     const auto* in = reinterpret_cast<const Complex*> (memory.at (inAddress));
     auto* out = reinterpret_cast<Complex*> (memory.at (outAddress));
