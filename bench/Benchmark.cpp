@@ -299,8 +299,10 @@ bool runRow (const Scenario& scenario, double sampleRate, int blockSize, RowResu
 
 // Arguments, all optional: a part of a scenario's name (only matching rows run, in the stored-pads table
 // too), "--rate R" and "--block B" (only that rate or block size), "--repeat N" (each row N times, the run
-// with the lowest mean kept: other work on a shared machine only ever adds time; 3 by default),
-// "--no-units" (no per-unit table), "--no-startup" (no stored-pads table). One scenario, rate and block with "--repeat 1" is handy under a profiler.
+// with the lowest mean kept: other work on a shared machine only ever adds time; 3 by default, for the unit
+// rows too), "--no-units" (no per-unit table), "--no-startup" (no stored-pads table), "--unit U" (only the
+// unit rows whose name contains U, and no scenario or stored-pads row unless a scenario is named). One
+// scenario, rate and block, or one unit, with "--repeat 1" is handy under a profiler.
 int main (int argc, char** argv)
 {
     const char* onlyScenario = nullptr;
@@ -308,6 +310,7 @@ int main (int argc, char** argv)
     int onlyBlock = 0;
     bool unitTable = true;
     bool startupTable = true;
+    const char* onlyUnit = nullptr;
     int repeats = 3;
 
     for (int i = 1; i < argc; ++i)
@@ -323,10 +326,12 @@ int main (int argc, char** argv)
             unitTable = false;
         else if (arg == "--no-startup")
             startupTable = false;
+        else if (arg == "--unit" && i + 1 < argc)
+            onlyUnit = argv[++i];
         else if (arg.rfind ("--", 0) == 0)
         {
             std::fprintf (stderr, "usage: velmor_bench [scenario] [--rate R] [--block B] [--repeat N] [--no-units] "
-                                  "[--no-startup]\n");
+                                  "[--no-startup] [--unit U]\n");
             return 2;
         }
         else
@@ -340,13 +345,17 @@ int main (int argc, char** argv)
                  "block in %% of the real-time budget (block size / sample rate). Load average at start: %.1f on "
                  "%u cores.\n\n",
                  renderSeconds, repeats, load[0], std::thread::hardware_concurrency());
-    std::printf ("| Scenario | Shell | Rate (Hz) | Block | Budget (ms) | Latency | Mean %% | p99 %% | Max %% | Peak memory (MB) |\n");
-    std::printf ("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    const bool scenarioRows = onlyScenario != nullptr || onlyUnit == nullptr;
+    if (scenarioRows)
+    {
+        std::printf ("| Scenario | Shell | Rate (Hz) | Block | Budget (ms) | Latency | Mean %% | p99 %% | Max %% | Peak memory (MB) |\n");
+        std::printf ("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    }
 
     bool allRan = true;
     for (const auto& scenario : scenarios())
     {
-        if (onlyScenario != nullptr && std::strstr (scenario.name, onlyScenario) == nullptr)
+        if (! scenarioRows || (onlyScenario != nullptr && std::strstr (scenario.name, onlyScenario) == nullptr))
             continue;
 
         for (const double rate : sampleRates)
@@ -386,13 +395,13 @@ int main (int argc, char** argv)
         }
     }
 
-    if (startupTable)
+    if (startupTable && scenarioRows)
         allRan = printStartupTable (onlyScenario) && allRan;
 
     if (unitTable)
     {
         juce::ScopedJuceInitialiser_GUI framework;
-        printUnitTable();
+        printUnitTable (onlyUnit, repeats);
     }
 
     return allRan ? 0 : 1;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -45,15 +46,12 @@ std::shared_ptr<Unit> prepared (double rate)
     return unit;
 }
 
-// Units that work on one sample pair at a time.
+// Units that take two channel pointers, as the processor's Control stage calls them.
 template <typename Unit>
 Process pairwise (std::shared_ptr<Unit> unit)
 {
     return [unit] (juce::AudioBuffer<float>& b) {
-        auto* l = b.getWritePointer (0);
-        auto* r = b.getWritePointer (1);
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            unit->process (l[i], r[i]);
+        unit->process (b.getWritePointer (0), b.getWritePointer (1), b.getNumSamples());
     };
 }
 
@@ -126,42 +124,73 @@ std::vector<UnitRow> unitRows()
 }
 } // namespace
 
-void printUnitTable()
+namespace
+{
+// One block through a row's unit; kept out of line so that a profiler can count exactly this
+// (valgrind --tool=callgrind --toggle-collect='*processUnitBlock*').
+[[gnu::noinline]] void processUnitBlock (const Process& process, juce::AudioBuffer<float>& block)
+{
+    process (block);
+}
+
+struct UnitResult
+{
+    double meanSeconds = 0.0, p99Seconds = 0.0;
+};
+
+UnitResult measureUnit (const UnitRow& row)
+{
+    const double rate = deviceRate * row.rateFactor;
+    const int blockSize = deviceBlock * row.rateFactor;
+    auto process = row.make (rate, blockSize);
+
+    VoiceLikeSignal voice (rate);
+    juce::AudioBuffer<float> block (2, blockSize);
+    const int numBlocks = static_cast<int> (seconds * deviceRate / deviceBlock);
+    for (int i = 0; i < numBlocks / 10; ++i) // warm-up
+    {
+        voice.render (block, blockSize);
+        processUnitBlock (process, block);
+    }
+
+    std::vector<double> times (static_cast<size_t> (numBlocks));
+    double sum = 0.0;
+    for (auto& t : times)
+    {
+        voice.render (block, blockSize);
+        const auto start = std::chrono::steady_clock::now();
+        processUnitBlock (process, block);
+        t = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        sum += t;
+    }
+    std::sort (times.begin(), times.end());
+    return { sum / numBlocks, times[(size_t) (0.99 * numBlocks)] };
+}
+} // namespace
+
+void printUnitTable (const char* onlyUnit, int repeats)
 {
     std::printf ("\nPer unit at %.0f Hz in %d-sample device blocks (the Control units run at twice the rate on "
-                 "twice the samples); %% of the device block's real-time budget.\n\n", deviceRate, deviceBlock);
+                 "twice the samples), best of %d runs; %% of the device block's real-time budget.\n\n",
+                 deviceRate, deviceBlock, repeats);
     std::printf ("| Unit | Rate (Hz) | Mean µs per block | Mean %% | p99 %% |\n|---|---:|---:|---:|---:|\n");
 
     const double budget = deviceBlock / deviceRate;
     for (const auto& row : unitRows())
     {
-        const double rate = deviceRate * row.rateFactor;
-        const int blockSize = deviceBlock * row.rateFactor;
-        auto process = row.make (rate, blockSize);
+        if (onlyUnit != nullptr && std::strstr (row.name, onlyUnit) == nullptr)
+            continue;
 
-        VoiceLikeSignal voice (rate);
-        juce::AudioBuffer<float> block (2, blockSize);
-        const int numBlocks = static_cast<int> (seconds * deviceRate / deviceBlock);
-        for (int i = 0; i < numBlocks / 10; ++i) // warm-up
+        UnitResult best;
+        for (int run = 0; run < repeats; ++run)
         {
-            voice.render (block, blockSize);
-            process (block);
+            const auto attempt = measureUnit (row);
+            if (run == 0 || attempt.meanSeconds < best.meanSeconds)
+                best = attempt;
         }
 
-        std::vector<double> times (static_cast<size_t> (numBlocks));
-        double sum = 0.0;
-        for (auto& t : times)
-        {
-            voice.render (block, blockSize);
-            const auto start = std::chrono::steady_clock::now();
-            process (block);
-            t = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-            sum += t;
-        }
-        std::sort (times.begin(), times.end());
-        const double mean = sum / numBlocks;
-        std::printf ("| %s | %.0f | %.1f | %.2f | %.2f |\n", row.name, rate, mean * 1.0e6, 100.0 * mean / budget,
-                     100.0 * times[(size_t) (0.99 * numBlocks)] / budget);
+        std::printf ("| %s | %.0f | %.1f | %.2f | %.2f |\n", row.name, deviceRate * row.rateFactor,
+                     best.meanSeconds * 1.0e6, 100.0 * best.meanSeconds / budget, 100.0 * best.p99Seconds / budget);
         std::fflush (stdout);
     }
 }

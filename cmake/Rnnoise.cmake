@@ -53,17 +53,35 @@ if(NOT EXISTS "${generated}")
     file(REMOVE "${generated}.tmp")
 endif()
 
-# The translation with its linear layers handed to our native kernel; the translated function stays
-# as the fallback for a call the kernel does not take. Rewritten only when it would change.
-set(definition "static void w2c_rnn_compute_linear_c(Z_rnnoise_instance_t* instance, u32 w2c_p0, u32 w2c_p1, u32 w2c_p2) {")
+# The translation with its linear layers, its FFT and its pitch correlation handed to our native
+# kernels; each translated function stays as the fallback for a call its kernel does not take.
+# Rewritten only when it would change.
 file(READ "${generated}" source)
-string(FIND "${source}" "${definition}" at)
-if(at EQUAL -1)
-    message(FATAL_ERROR "The RNNoise translation has no compute_linear_c of the expected form")
+
+# Renames a translated function to <name>_translated, so that the stand-in appended below takes its name.
+function(velmor_rnnoise_stand_in name parameters)
+    set(definition "static void ${name}(Z_rnnoise_instance_t* instance, ${parameters}) {")
+    string(FIND "${source}" "${definition}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "The RNNoise translation has no ${name} of the expected form")
+    endif()
+    string(REPLACE "${definition}"
+        "static void ${name}_translated(Z_rnnoise_instance_t* instance, ${parameters}) {" patched "${source}")
+    set(source "${patched}" PARENT_SCOPE)
+endfunction()
+
+# The FFT is translated for the library's one static state, whose address opens the function body.
+string(FIND "${source}" "static void w2c_rnn_fft_c(Z_rnnoise_instance_t* instance, u32 w2c_p0, u32 w2c_p1) {" fftAt)
+string(SUBSTRING "${source}" ${fftAt} 1000 fftOpening)
+string(REGEX MATCH "FUNC_PROLOGUE;[^=]*= ([0-9]+)u;" fftOpening "${fftOpening}")
+if(fftAt EQUAL -1 OR NOT fftOpening)
+    message(FATAL_ERROR "The RNNoise translation's FFT does not open with its state's address")
 endif()
-string(REPLACE "${definition}"
-    "static void w2c_rnn_compute_linear_c_translated(Z_rnnoise_instance_t* instance, u32 w2c_p0, u32 w2c_p1, u32 w2c_p2) {"
-    source "${source}")
+set(fftState "${CMAKE_MATCH_1}")
+
+velmor_rnnoise_stand_in(w2c_rnn_compute_linear_c "u32 w2c_p0, u32 w2c_p1, u32 w2c_p2")
+velmor_rnnoise_stand_in(w2c_rnn_fft_c "u32 w2c_p0, u32 w2c_p1")
+velmor_rnnoise_stand_in(w2c_rnn_pitch_xcorr "u32 w2c_p0, u32 w2c_p1, u32 w2c_p2, u32 w2c_p3, u32 w2c_p4")
 string(APPEND source [=[
 
 #include "velmor_rnnoise_native.h"
@@ -76,7 +94,26 @@ static void w2c_rnn_compute_linear_c(Z_rnnoise_instance_t* instance, u32 w2c_p0,
     return;
   w2c_rnn_compute_linear_c_translated(instance, w2c_p0, w2c_p1, w2c_p2);
 }
+
+static void w2c_rnn_fft_c(Z_rnnoise_instance_t* instance, u32 w2c_p0, u32 w2c_p1) {
+  const int kernels = instance->Z_a_instance->kernels;
+  if (kernels != velmorRnnTranslated
+      && velmorRnnFft(instance->w2c_c.data, instance->w2c_c.size, VELMOR_RNN_FFT_STATE, w2c_p0, w2c_p1, kernels))
+    return;
+  w2c_rnn_fft_c_translated(instance, w2c_p0, w2c_p1);
+}
+
+static void w2c_rnn_pitch_xcorr(Z_rnnoise_instance_t* instance, u32 w2c_p0, u32 w2c_p1, u32 w2c_p2, u32 w2c_p3,
+                                u32 w2c_p4) {
+  const int kernels = instance->Z_a_instance->kernels;
+  if (kernels != velmorRnnTranslated
+      && velmorRnnPitchXcorr(instance->w2c_c.data, instance->w2c_c.size, w2c_p0, w2c_p1, w2c_p2, (int32_t) w2c_p3,
+                             (int32_t) w2c_p4, kernels))
+    return;
+  w2c_rnn_pitch_xcorr_translated(instance, w2c_p0, w2c_p1, w2c_p2, w2c_p3, w2c_p4);
+}
 ]=])
+string(REPLACE "VELMOR_RNN_FFT_STATE" "${fftState}u" source "${source}")
 set(patched "${dir}/rnnoise_wasm_native.c")
 set(current "")
 if(EXISTS "${patched}")

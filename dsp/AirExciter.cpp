@@ -2,6 +2,8 @@
 
 #include "DspMath.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr float settledAmount = 0.0001f;
@@ -67,13 +69,8 @@ void AirExciter::setBandTargetAmount (int band, float target) noexcept
         bands[(size_t) band].targetAmount = juce::jlimit (0.0f, 1.0f, target);
 }
 
-void AirExciter::process (juce::AudioBuffer<float>& buffer) noexcept
+bool AirExciter::startBlock() noexcept
 {
-    const int channels = juce::jmin (buffer.getNumChannels(), 2);
-    const int numSamples = buffer.getNumSamples();
-    if (channels == 0 || numSamples == 0)
-        return;
-
     bool settled = true;
     for (const auto& band : bands)
         settled = settled && band.targetAmount <= 0.0f && band.amount < settledAmount;
@@ -81,7 +78,7 @@ void AirExciter::process (juce::AudioBuffer<float>& buffer) noexcept
     if (settled)
     {
         idle = true;
-        return;
+        return true;
     }
 
     if (idle)
@@ -89,6 +86,90 @@ void AirExciter::process (juce::AudioBuffer<float>& buffer) noexcept
         reset(); // a fresh start: filters and envelopes from zero, amounts at their targets
         idle = false;
     }
+    return false;
+}
+
+void AirExciter::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int channels = juce::jmin (buffer.getNumChannels(), 2);
+    const int numSamples = buffer.getNumSamples();
+    if (channels == 0 || numSamples == 0 || startBlock())
+        return;
+
+    constexpr int stretch = 64;
+    float* const data[2] = { buffer.getWritePointer (0), channels > 1 ? buffer.getWritePointer (1) : nullptr };
+
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const int n = juce::jmin (stretch, numSamples - start);
+        float x[2][stretch], sum[2][stretch] {};
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < n; ++i)
+                x[ch][i] = dspmath::finiteOrZero (data[ch][start + i]);
+
+        for (auto& band : bands)
+        {
+            float amount[stretch], envelope[stretch], level[stretch], gainDb[stretch], fade[stretch], gain[stretch];
+            float h[2][stretch];
+
+            float a = band.amount;
+            for (int i = 0; i < n; ++i)
+            {
+                a += amountSmoothing * (band.targetAmount - a);
+                amount[i] = a;
+            }
+            band.amount = a;
+
+            for (int ch = 0; ch < channels; ++ch)
+                std::copy (x[ch], x[ch] + n, h[ch]);
+            if (channels == 2)
+                dspmath::IirFilter::processPair (band.highPass[0], h[0], band.highPass[1], h[1], n);
+            else
+                band.highPass[0].process (h[0], n);
+
+            // The peak over the channels, as the pair-by-pair form takes it, then the envelope's recurrence.
+            for (int i = 0; i < n; ++i)
+                envelope[i] = juce::jmax (0.0f, std::abs (h[0][i]));
+            if (channels == 2)
+                for (int i = 0; i < n; ++i)
+                    envelope[i] = juce::jmax (envelope[i], std::abs (h[1][i]));
+
+            float e = band.envelope;
+            for (int i = 0; i < n; ++i)
+            {
+                const float peak = envelope[i];
+                e += (peak > e ? band.attackCoef : band.releaseCoef) * (peak - e);
+                envelope[i] = e + 1.0e-9f;
+            }
+            band.envelope = e;
+
+            dspmath::gainToDb (envelope, level, n);
+            const float depth = 1.0f - 1.0f / band.ratio;
+            for (int i = 0; i < n; ++i)
+            {
+                const float reduction = level[i] > band.thresholdDb ? depth * (level[i] - band.thresholdDb) : 0.0f;
+                fade[i] = juce::jlimit (0.0f, 1.0f, (level[i] - fadeFloorDb) / fadeRangeDb);
+                gainDb[i] = band.boostDb - reduction;
+            }
+            dspmath::dbToGain (gainDb, gain, n);
+
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    sum[ch][i] += gain[i] * fade[i] * amount[i] * h[ch][i];
+        }
+
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < n; ++i)
+                data[ch][start + i] = x[ch][i] + sum[ch][i];
+    }
+}
+
+void AirExciter::processSampleBySample (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int channels = juce::jmin (buffer.getNumChannels(), 2);
+    const int numSamples = buffer.getNumSamples();
+    if (channels == 0 || numSamples == 0 || startBlock())
+        return;
 
     float* data[2] = { buffer.getWritePointer (0), channels > 1 ? buffer.getWritePointer (1) : nullptr };
 

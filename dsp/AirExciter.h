@@ -44,13 +44,20 @@ public:
     // Knob target of a band, 0 … 1.
     void setBandTargetAmount (int band, float target) noexcept;
 
+    // Channels 0 and 1 (or channel 0 alone) in place: levels, gains and the dB conversions over stretches
+    // of samples at once, only the recurrences sample by sample; the same result as processSampleBySample.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
+    // The same, one sample at a time: the reference form the block form is held to.
+    void processSampleBySample (juce::AudioBuffer<float>& buffer) noexcept;
 
     const AirBand& getBand (int band) const noexcept { return bands[(size_t) band]; }
     double getSampleRate() const noexcept { return sampleRate; }
     bool isIdle() const noexcept { return idle; }
 
 private:
+    // Whether the knobs have settled at zero (nothing to add); wakes a resting exciter when they have not.
+    bool startBlock() noexcept;
+
     double sampleRate = 44100.0;
     std::array<AirBand, numBands> bands;
     float amountSmoothing = 0.01f;

@@ -196,11 +196,16 @@ void CharacterEq::process (juce::AudioBuffer<float>& block) noexcept
     const int numSamples = block.getNumSamples();
     const float drive = getCharacterEqVoicing (voicingIndex.load()).drive;
 
-    for (auto* stage : { &lowCut, &highCut, &lowBand, &midBand, &highBand })
+    if (numChannels == 2)
     {
-        if (numChannels == 2)
-            Filter::processPair ((*stage)[0], block.getWritePointer (0), (*stage)[1], block.getWritePointer (1), numSamples);
-        else if (numChannels == 1)
+        // The five sections in one loop, their recurrences overlapping.
+        Filter* const stages[5][2] { { &lowCut[0], &lowCut[1] }, { &highCut[0], &highCut[1] }, { &lowBand[0], &lowBand[1] },
+                                     { &midBand[0], &midBand[1] }, { &highBand[0], &highBand[1] } };
+        Filter::processPairCascade (stages, block.getWritePointer (0), block.getWritePointer (1), numSamples);
+    }
+    else if (numChannels == 1)
+    {
+        for (auto* stage : { &lowCut, &highCut, &lowBand, &midBand, &highBand })
             (*stage)[0].process (block.getWritePointer (0), numSamples);
     }
 

@@ -2,7 +2,15 @@
 
 #include "DspMath.h"
 
+#include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #define VELMOR_COLOR_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define VELMOR_COLOR_SSE2 0
+#endif
 
 namespace
 {
@@ -64,7 +72,6 @@ constexpr double rampSeconds = 0.02;
 constexpr double grAttackSeconds = 0.002;
 constexpr double grReleaseSeconds = 0.012;
 constexpr double peakDecaySeconds = 0.01;
-constexpr int colorUpdateInterval = 32;
 constexpr float colorGainEpsilon = 0.02f; // dB below which a colour section is left out
 constexpr double shelfQ = 0.7;
 
@@ -123,6 +130,7 @@ void CurveCompressor::prepare (double rate)
     for (auto& follower : followers)
         follower.sampleRate = rate;
 
+    colorDesign = {}; // designed for the old rate
     updateCurveTimes();
     reset();
 }
@@ -235,6 +243,12 @@ void CurveCompressor::updateColor (float color, float amount)
     const bool shelfOn = std::abs (gs) > colorGainEpsilon;
     colorActive = peak1On || peak2On || shelfOn;
 
+    // The same gains on the same curve and rate design the same sections: with still knobs the colour is
+    // designed once, not every period.
+    if (colorDesign.curve == curveIndex && colorDesign.g1 == g1 && colorDesign.g2 == g2 && colorDesign.gs == gs)
+        return;
+    colorDesign = { curveIndex, g1, g2, gs };
+
     colorPeak1.c = peak1On ? makePeak (sampleRate, profile.peak1Hz, g1, profile.peak1Q) : BiquadCoefficients {};
     colorPeak2.c = peak2On ? makePeak (sampleRate, profile.peak2Hz, g2, profile.peak2Q) : BiquadCoefficients {};
     colorShelf.c = shelfOn ? makeHighShelf (sampleRate, profile.shelfHz, gs, shelfQ) : BiquadCoefficients {};
@@ -296,8 +310,264 @@ void CurveCompressor::process (float& left, float& right) noexcept
 
 void CurveCompressor::process (float* left, float* right, int numSamples) noexcept
 {
+    for (int done = 0; done < numSamples;)
+    {
+        // A knob on its way is new curve points and gains on every sample: that runs pair by pair.
+        if (macroAmount.isSmoothing() || colorAmount.isSmoothing())
+        {
+            process (left[done], right[done]);
+            ++done;
+            continue;
+        }
+
+        const int n = juce::jmin (numSamples - done, colorUpdateInterval - sampleCounter);
+        processSteady (left + done, right + done, n);
+        done += n;
+    }
+}
+
+namespace
+{
+// fastTanh with both of its ways worked out and one chosen, so that a loop of it vectorises; the same
+// floats for every input.
+inline float selectedTanh (float x) noexcept
+{
+    const float a = std::abs (x);
+    const float s = x * x;
+    const float series = x * (1.0f + s * (-0.33333333f + s * (0.13333333f + s * (-0.053968254f + s * 0.021869489f))));
+    const float exponent = -2.88539008f * a;
+    const float u = dspmath::fastExp2 (exponent > -126.0f ? exponent : -126.0f); // e^(−2a), defined for any a
+    const float ratio = std::copysign ((1.0f - u) / (1.0f + u), x);
+    const float outer = a > 9.0f ? std::copysign (1.0f, x) : x; // beyond 9, and NaN kept
+    return a < 0.25f ? series : (a <= 9.0f ? ratio : outer);
+}
+} // namespace
+
+void CurveCompressor::processSteady (float* left, float* right, int numSamples) noexcept
+{
+    jassert (numSamples > 0 && sampleCounter + numSamples <= colorUpdateInterval);
+
+    const float amount = macroAmount.getTargetValue(); // what getNextValue gives while still
+    if (! juce::approximatelyEqual (amount, appliedAmount) || curveIndex != appliedCurve)
+        setAmount (amount);
+
+    if (sampleCounter == 0)
+        updateColor (colorAmount.getTargetValue(), amount);
+    sampleCounter += numSamples;
+    if (sampleCounter >= colorUpdateInterval)
+        sampleCounter = 0;
+
+    float level[colorUpdateInterval];
     for (int i = 0; i < numSamples; ++i)
-        process (left[i], right[i]);
+    {
+        const float l = dspmath::finiteOrZero (left[i]), r = dspmath::finiteOrZero (right[i]);
+        left[i] = l;
+        right[i] = r;
+        const float a = std::abs (l), b = std::abs (r);
+        level[i] = a < b ? b : a; // jmax
+    }
+
+    // The peak hold and the envelopes are recurrences: one pass for each, the three followers side by side.
+    float hold = peakHold;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        hold = juce::jmax (hold * peakDecayCoef, level[i]);
+        level[i] = hold;
+    }
+    peakHold = hold;
+    float levelDb[colorUpdateInterval];
+    dspmath::gainToDb (level, levelDb, numSamples);
+
+    // The static curve of each follower, blended: computeGainReduction with its cases as selects.
+    const auto& timing = getCompressorTimingProfile (curveIndex);
+    const float threshold = thresholdDb, knee = kneeDb, halfKnee = 0.5f * kneeDb;
+    const float curvature = kneeCurvature, lineSlope = slope;
+    const auto reduction = [=] (float envelopeDb) noexcept
+    {
+        const float x = envelopeDb - threshold;
+        const float inKnee = x + halfKnee;
+        const float curved = curvature * inKnee * inKnee;
+        const float straight = lineSlope * x;
+        return 2.0f * x < -knee ? 0.0f : (2.0f * std::abs (x) <= knee ? curved : straight);
+    };
+
+    float envelope[3][colorUpdateInterval];
+    {
+        float e0 = followers[0].envelopeDb, e1 = followers[1].envelopeDb, e2 = followers[2].envelopeDb;
+        const float a0 = followers[0].attackCoef, r0 = followers[0].releaseCoef;
+        const float a1 = followers[1].attackCoef, r1 = followers[1].releaseCoef;
+        const float a2 = followers[2].attackCoef, r2 = followers[2].releaseCoef;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x = levelDb[i];
+            e0 = x + (x > e0 ? a0 : r0) * (e0 - x);
+            e1 = x + (x > e1 ? a1 : r1) * (e1 - x);
+            e2 = x + (x > e2 ? a2 : r2) * (e2 - x);
+            envelope[0][i] = e0;
+            envelope[1][i] = e1;
+            envelope[2][i] = e2;
+        }
+        followers[0].envelopeDb = e0;
+        followers[1].envelopeDb = e1;
+        followers[2].envelopeDb = e2;
+    }
+
+    float target[colorUpdateInterval];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float r1 = reduction (envelope[0][i]), r2 = reduction (envelope[1][i]), r3 = reduction (envelope[2][i]);
+        const float blended = blendWeight1 * r1 + blendWeight2 * r2;
+        target[i] = juce::jmin (timing.maxReductionDb, blended + timing.fastScale * juce::jmax (r3 - blended, 0.0f));
+    }
+
+    {
+        float reductionDb = gainReductionDb;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float t = target[i];
+            reductionDb = t + (t > reductionDb ? grAttackCoef : grReleaseCoef) * (reductionDb - t);
+            target[i] = -reductionDb;
+        }
+        gainReductionDb = reductionDb;
+    }
+
+    float gain[colorUpdateInterval];
+    dspmath::dbToGain (target, gain, numSamples);
+    const float makeup = makeupGain;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float g = gain[i] * makeup;
+        left[i] *= g;
+        right[i] *= g;
+    }
+
+    if (saturationBlend > 0.0001f)
+    {
+        const float k = std::sqrt (3.0f * getCompressorColorProfile (curveIndex).saturation);
+        const float blend = saturationBlend;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[i] += blend * (selectedTanh (k * left[i]) / k - left[i]);
+            right[i] += blend * (selectedTanh (k * right[i]) / k - right[i]);
+        }
+    }
+
+    if (colorActive)
+        applyColor (left, right, numSamples);
+}
+
+namespace
+{
+// The sections in series, each as ColorBiquad::process has it, both channels at once: with SSE2 the
+// two channels are the two low lanes of one register (the same multiplies and adds, lane by lane),
+// otherwise one channel after the other. The sections' recurrences are independent and overlap.
+template <size_t numSections>
+void runSections (float* left, float* right, int numSamples, const CurveCompressor::BiquadCoefficients* const* c,
+                  float (*z1)[2], float (*z2)[2]) noexcept
+{
+#if VELMOR_COLOR_SSE2
+    __m128 b0[numSections], b1[numSections], b2[numSections], a1[numSections], a2[numSections];
+    __m128 s1[numSections], s2[numSections];
+    for (size_t k = 0; k < numSections; ++k)
+    {
+        b0[k] = _mm_set1_ps (c[k]->b0);
+        b1[k] = _mm_set1_ps (c[k]->b1);
+        b2[k] = _mm_set1_ps (c[k]->b2);
+        a1[k] = _mm_set1_ps (c[k]->a1);
+        a2[k] = _mm_set1_ps (c[k]->a2);
+        s1[k] = _mm_setr_ps (z1[k][0], z1[k][1], 0.0f, 0.0f);
+        s2[k] = _mm_setr_ps (z2[k][0], z2[k][1], 0.0f, 0.0f);
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        __m128 x = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
+        for (size_t k = 0; k < numSections; ++k)
+        {
+            const __m128 y = _mm_add_ps (_mm_mul_ps (b0[k], x), s1[k]);
+            s1[k] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1[k], x), _mm_mul_ps (a1[k], y)), s2[k]);
+            s2[k] = _mm_sub_ps (_mm_mul_ps (b2[k], x), _mm_mul_ps (a2[k], y));
+            x = y;
+        }
+        _mm_store_ss (left + i, x);
+        _mm_store_ss (right + i, _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+
+    for (size_t k = 0; k < numSections; ++k)
+    {
+        alignas (16) float state[2][4];
+        _mm_store_ps (state[0], s1[k]);
+        _mm_store_ps (state[1], s2[k]);
+        z1[k][0] = state[0][0];
+        z1[k][1] = state[0][1];
+        z2[k][0] = state[1][0];
+        z2[k][1] = state[1][1];
+    }
+#else
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        float* const samples = channel == 0 ? left : right;
+        float s1[numSections], s2[numSections];
+        for (size_t k = 0; k < numSections; ++k)
+        {
+            s1[k] = z1[k][channel];
+            s2[k] = z2[k][channel];
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float x = samples[i];
+            for (size_t k = 0; k < numSections; ++k)
+            {
+                const float y = c[k]->b0 * x + s1[k];
+                s1[k] = c[k]->b1 * x - c[k]->a1 * y + s2[k];
+                s2[k] = c[k]->b2 * x - c[k]->a2 * y;
+                x = y;
+            }
+            samples[i] = x;
+        }
+
+        for (size_t k = 0; k < numSections; ++k)
+        {
+            z1[k][channel] = s1[k];
+            z2[k][channel] = s2[k];
+        }
+    }
+#endif
+}
+} // namespace
+
+void CurveCompressor::applyColor (float* left, float* right, int numSamples) noexcept
+{
+    // A pass-through section with nothing left in it is left out (the shelf, at colour 100 and below).
+    ColorBiquad* sections[3];
+    int count = 0;
+    for (auto* section : { &colorPeak1, &colorPeak2, &colorShelf })
+        if (! section->isIdle())
+            sections[count++] = section;
+
+    const BiquadCoefficients* coefficients[3];
+    float z1[3][2], z2[3][2];
+    for (int k = 0; k < count; ++k)
+    {
+        coefficients[k] = &sections[k]->c;
+        std::copy (sections[k]->z1, sections[k]->z1 + 2, z1[k]);
+        std::copy (sections[k]->z2, sections[k]->z2 + 2, z2[k]);
+    }
+
+    switch (count)
+    {
+        case 1: runSections<1> (left, right, numSamples, coefficients, z1, z2); break;
+        case 2: runSections<2> (left, right, numSamples, coefficients, z1, z2); break;
+        case 3: runSections<3> (left, right, numSamples, coefficients, z1, z2); break;
+        default: break;
+    }
+
+    for (int k = 0; k < count; ++k)
+    {
+        std::copy (z1[k], z1[k] + 2, sections[k]->z1);
+        std::copy (z2[k], z2[k] + 2, sections[k]->z2);
+    }
 }
 
 //==============================================================================

@@ -58,8 +58,11 @@ public:
     float computeGainReduction (float levelDb) const noexcept;
     void updateColor (float color, float amount);
 
+    // One sample pair in place: the reference form, which the block form below follows exactly.
     void process (float& left, float& right) noexcept;
-    // The same, sample by sample over two channels in place.
+    // Two channels in place, with the same result as process on each pair in turn. While the knobs are
+    // still, the block runs in colour periods: levels, curves and gains over the period at once, and only
+    // the envelopes' recurrences sample by sample.
     void process (float* left, float* right, int numSamples) noexcept;
 
     // RBJ cookbook sections, normalised to a0 = 1; frequencies above 0.45·rate are designed at 0.45·rate.
@@ -102,7 +105,27 @@ private:
         {
             z1[0] = z1[1] = z2[0] = z2[1] = 0.0f;
         }
+
+        // A pass-through section whose state has run out gives back its input (but for the sign of a zero).
+        bool isIdle() const noexcept
+        {
+            return c.b0 == 1.0f && c.b1 == 0.0f && c.b2 == 0.0f && c.a1 == 0.0f && c.a2 == 0.0f
+                   && z1[0] == 0.0f && z1[1] == 0.0f && z2[0] == 0.0f && z2[1] == 0.0f;
+        }
     };
+
+    // The inputs of the last colour design, so that an update with the same gains designs nothing.
+    struct ColorDesign
+    {
+        int curve = -1;
+        float g1 = 0.0f, g2 = 0.0f, gs = 0.0f;
+    };
+
+    static constexpr int colorUpdateInterval = 32;
+
+    // Up to one colour period of still knobs: sampleCounter is where the period stands.
+    void processSteady (float* left, float* right, int numSamples) noexcept;
+    void applyColor (float* left, float* right, int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     int curveIndex = 0;
@@ -118,6 +141,7 @@ private:
     float gainReductionDb = 0.0f;
     float peakHold = 0.0f, peakDecayCoef = 0.0f;
     ColorBiquad colorPeak1, colorPeak2, colorShelf;
+    ColorDesign colorDesign;
     bool colorActive = false;
     float saturationBlend = 0.0f;
     int sampleCounter = 0;

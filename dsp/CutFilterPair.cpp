@@ -78,8 +78,8 @@ void CutFilterPair::process (juce::AudioBuffer<float>& buffer) noexcept
     {
         auto* left = buffer.getWritePointer (0);
         auto* right = buffer.getWritePointer (1);
-        dspmath::IirFilter::processPair (highPass[0], left, highPass[1], right, numSamples);
-        dspmath::IirFilter::processPair (lowPass[0], left, lowPass[1], right, numSamples);
+        dspmath::IirFilter* const stages[2][2] { { &highPass[0], &highPass[1] }, { &lowPass[0], &lowPass[1] } };
+        dspmath::IirFilter::processPairCascade (stages, left, right, numSamples);
     }
     else if (buffer.getNumChannels() == 1)
     {

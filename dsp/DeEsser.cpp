@@ -141,6 +141,13 @@ void DeEsser::process (juce::AudioBuffer<float>& buffer) noexcept
     {
         auto* data = buffer.getWritePointer (ch);
         for (int i = 0; i < numSamples; ++i)
-            data[i] = cutFilters[(size_t) ch].processSample (dspmath::finiteOrZero (data[i]));
+            data[i] = dspmath::finiteOrZero (data[i]);
     }
+
+    // Both channels through their cut filters in one loop.
+    if (cutChannels == 2)
+        dspmath::IirFilter::processPair (cutFilters[0], buffer.getWritePointer (0), cutFilters[1], buffer.getWritePointer (1),
+                                         numSamples);
+    else if (cutChannels == 1)
+        cutFilters[0].process (buffer.getWritePointer (0), numSamples);
 }

@@ -10,9 +10,14 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
+
 // Small helpers every unit shares: levels, one-pole smoothing and filter redesigns that do not allocate.
 namespace dspmath
 {
+
 constexpr float silenceDb = -100.0f;
 
 // log2 of a positive normal float, to within about 2e-7: the mantissa is brought into [√½, √2) and its
@@ -102,6 +107,46 @@ inline float pairLevelDb (float left, float right) noexcept
     return gainToDb (juce::jmax (std::abs (left), std::abs (right)));
 }
 
+// gainToDb over an array (not in place: the rare gains at or below −100 dB, and beyond the float range,
+// are found again afterwards), with the same result for every element; the common range in one loop the
+// compiler vectorises.
+inline void gainToDb (const float* gains, float* dB, int numSamples) noexcept
+{
+    jassert (dB + numSamples <= gains || gains + numSamples <= dB);
+    int unusual = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float gain = gains[i];
+        unusual += (gain > 1.0e-5f && gain <= std::numeric_limits<float>::max()) ? 0 : 1;
+        dB[i] = 6.02059991f * fastLog2 (gain);
+    }
+
+    if (unusual != 0)
+        for (int i = 0; i < numSamples; ++i)
+            if (! (gains[i] > 1.0e-5f && gains[i] <= std::numeric_limits<float>::max()))
+                dB[i] = gainToDb (gains[i]);
+}
+
+// dbToGain over an array (not in place), element for element the same, vectorised. The input is clamped
+// before the power of two so that the lanes that select 0 or the library's power stay defined.
+inline void dbToGain (const float* dB, float* gains, int numSamples) noexcept
+{
+    jassert (gains + numSamples <= dB || dB + numSamples <= gains);
+    int unusual = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = dB[i];
+        unusual += x < 700.0f ? 0 : 1; // also counts NaN
+        const float safe = x > silenceDb ? (x < 700.0f ? x : 700.0f) : silenceDb; // NaN too
+        gains[i] = x <= silenceDb ? 0.0f : fastExp2 (safe * 0.16609640f);
+    }
+
+    if (unusual != 0)
+        for (int i = 0; i < numSamples; ++i)
+            if (! (dB[i] < 700.0f))
+                gains[i] = dbToGain (dB[i]);
+}
+
 // Coefficient c of the one-pole step y ← t + c·(y − t) for a time constant in seconds.
 inline float onePoleCoefficient (double seconds, double sampleRate) noexcept
 {
@@ -180,9 +225,10 @@ inline void fastSinCos (float x, float& sine, float& cosine) noexcept
 }
 
 // A non-finite sample would stick in any envelope or filter state it reaches; it counts as silence.
+// (Written as a comparison, which loops vectorise, where the library's test is a branch.)
 inline float finiteOrZero (float sample) noexcept
 {
-    return std::isfinite (sample) ? sample : 0.0f;
+    return std::abs (sample) <= std::numeric_limits<float>::max() ? sample : 0.0f;
 }
 
 // Filter redesigns on the audio thread: assign the framework's IIR::ArrayCoefficients into an existing
@@ -383,6 +429,94 @@ public:
         first.s2 = z2;
         second.s1 = w1;
         second.s2 = w2;
+    }
+
+    // Filters in series on two channels (stages[k][0] on the first channel, stages[k][1] on the second),
+    // in one loop: stage by stage the same arithmetic as processPair, with all the recurrences overlapping
+    // instead of each stage waiting for the one before to finish the block. With SSE2 the two channels
+    // are the two low lanes of one register (lane by lane the same multiplies and adds).
+    template <size_t numStages>
+    static void processPairCascade (IirFilter* const (&stages)[numStages][2], float* firstSamples, float* secondSamples,
+                                    int numSamples) noexcept
+    {
+#if defined(__SSE2__) || defined(_M_X64)
+        alignas (16) float c[numStages][5][4] {};
+        __m128 z1[numStages], z2[numStages];
+        for (size_t k = 0; k < numStages; ++k)
+        {
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                const float* raw = stages[k][ch]->coefficients->getRawCoefficients();
+                for (size_t i = 0; i < 5; ++i)
+                    c[k][i][ch] = raw[i];
+            }
+            z1[k] = _mm_setr_ps (stages[k][0]->s1, stages[k][1]->s1, 0.0f, 0.0f);
+            z2[k] = _mm_setr_ps (stages[k][0]->s2, stages[k][1]->s2, 0.0f, 0.0f);
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            __m128 x = _mm_unpacklo_ps (_mm_load_ss (firstSamples + i), _mm_load_ss (secondSamples + i));
+            for (size_t k = 0; k < numStages; ++k)
+            {
+                const __m128 y = _mm_add_ps (_mm_mul_ps (_mm_load_ps (c[k][0]), x), z1[k]);
+                z1[k] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (_mm_load_ps (c[k][1]), x), _mm_mul_ps (_mm_load_ps (c[k][3]), y)), z2[k]);
+                z2[k] = _mm_sub_ps (_mm_mul_ps (_mm_load_ps (c[k][2]), x), _mm_mul_ps (_mm_load_ps (c[k][4]), y));
+                x = y;
+            }
+            _mm_store_ss (firstSamples + i, x);
+            _mm_store_ss (secondSamples + i, _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
+
+        for (size_t k = 0; k < numStages; ++k)
+        {
+            alignas (16) float state[2][4];
+            _mm_store_ps (state[0], z1[k]);
+            _mm_store_ps (state[1], z2[k]);
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                stages[k][ch]->s1 = state[0][ch];
+                stages[k][ch]->s2 = state[1][ch];
+            }
+        }
+#else
+        float c[numStages][2][5], z1[numStages][2], z2[numStages][2];
+        for (size_t k = 0; k < numStages; ++k)
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                const float* raw = stages[k][ch]->coefficients->getRawCoefficients();
+                for (size_t i = 0; i < 5; ++i)
+                    c[k][ch][i] = raw[i];
+                z1[k][ch] = stages[k][ch]->s1;
+                z2[k][ch] = stages[k][ch]->s2;
+            }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float x = firstSamples[i], u = secondSamples[i];
+            for (size_t k = 0; k < numStages; ++k)
+            {
+                const float* const b = c[k][0];
+                const float* const e = c[k][1];
+                const float y = b[0] * x + z1[k][0], v = e[0] * u + z1[k][1];
+                z1[k][0] = b[1] * x - b[3] * y + z2[k][0];
+                z1[k][1] = e[1] * u - e[3] * v + z2[k][1];
+                z2[k][0] = b[2] * x - b[4] * y;
+                z2[k][1] = e[2] * u - e[4] * v;
+                x = y;
+                u = v;
+            }
+            firstSamples[i] = x;
+            secondSamples[i] = u;
+        }
+
+        for (size_t k = 0; k < numStages; ++k)
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                stages[k][ch]->s1 = z1[k][ch];
+                stages[k][ch]->s2 = z2[k][ch];
+            }
+#endif
     }
 
 private:

@@ -12,8 +12,10 @@ public:
     // 0 … 100: threshold −70 … −30 dB, ratio 1 … 10.
     void setAmount (float amount);
 
+    // One sample pair in place: the reference form, which the block form below follows exactly.
     void process (float& left, float& right) noexcept;
-    // The same, sample by sample over two channels in place.
+    // Two channels in place, with the same result as process on each pair in turn: levels and gains over
+    // a stretch of samples at once, and only the two envelopes' recurrences sample by sample.
     void process (float* left, float* right, int numSamples) noexcept;
 
     float getThresholdDb() const noexcept { return thresholdDb; }

@@ -2,6 +2,8 @@
 
 #include "DspMath.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr double attackSeconds = 0.0003;
@@ -50,19 +52,48 @@ void OutputLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
     const int numSamples = buffer.getNumSamples();
 
     if (channels >= 2)
-    {
-        auto* left = buffer.getWritePointer (0);
-        auto* right = buffer.getWritePointer (1);
-        for (int i = 0; i < numSamples; ++i)
-            processSample (left[i], right[i]);
-    }
+        process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
     else if (channels == 1)
+        process (buffer.getWritePointer (0), buffer.getWritePointer (0), numSamples);
+}
+
+void OutputLimiter::process (float* left, float* right, int numSamples) noexcept
+{
+    constexpr int stretch = 64;
+    float linear[stretch], dB[stretch]; // levels, then gains
+    const float attack = attackCoef, release = releaseCoef;
+
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        auto* mono = buffer.getWritePointer (0);
-        for (int i = 0; i < numSamples; ++i)
+        const int n = juce::jmin (stretch, numSamples - start);
+        float* const l = left + start;
+        float* const r = right + start;
+
+        for (int i = 0; i < n; ++i)
         {
-            float copy = mono[i];
-            processSample (mono[i], copy);
+            const float a = dspmath::finiteOrZero (l[i]), b = dspmath::finiteOrZero (r[i]);
+            linear[i] = juce::jmax (std::abs (a), std::abs (b));
+        }
+        dspmath::gainToDb (linear, dB, n);
+
+        float envelope = envelopeDb, gain = gainDb;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = dB[i];
+            envelope = x + (x > envelope ? attack : release) * (envelope - x);
+            const float target = juce::jmin (ceilingDb - envelope, 0.0f);
+            gain = target + (gain > target ? attack : release) * (gain - target);
+            dB[i] = gain;
+        }
+        envelopeDb = envelope;
+        gainDb = gain;
+
+        dspmath::dbToGain (dB, linear, n);
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = dspmath::finiteOrZero (l[i]) * linear[i], b = dspmath::finiteOrZero (r[i]) * linear[i];
+            l[i] = juce::jlimit (-clipLevel, clipLevel, a);
+            r[i] = juce::jlimit (-clipLevel, clipLevel, b);
         }
     }
 }

@@ -14,13 +14,18 @@ public:
     void updateCoefficients();
     void reset();
 
+    // One sample pair in place: the reference form, which process follows exactly.
     void processSample (float& left, float& right) noexcept;
-    // Channels 0 and 1 as a linked pair; a mono buffer as a pair of identical channels.
+    // Channels 0 and 1 as a linked pair; a mono buffer as a pair of identical channels. The same result
+    // as processSample on each pair in turn, with levels and gains worked out over stretches of samples.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     float getGainDb() const noexcept { return gainDb; }
 
 private:
+    // left and right may be the same channel.
+    void process (float* left, float* right, int numSamples) noexcept;
+
     double sampleRate = 44100.0;
     float attackCoef = 0.0f;
     float releaseCoef = 0.0f;

@@ -145,8 +145,20 @@ bool ReverbComb::readChunk (float* output, int numSamples) noexcept
     }
 
     // The integer tap advances by exactly one per sample except where the slowly drifting fraction wraps:
-    // between those points the four taps are straight runs through the line.
+    // between those points the four taps are straight runs through the line. Mostly the whole chunk is
+    // one run, which a loop without a branch finds out.
     const float* const data = buffer.data();
+    int breaks = 0;
+    for (int n = 0; n < numSamples; ++n)
+        breaks |= tap[n] - n != tap[0] ? 1 : 0;
+    if (breaks == 0)
+    {
+        const float* const line = data + tap[0];
+        for (int n = 0; n < numSamples; ++n)
+            output[n] = dspmath::catmullRom (line[n - 1], line[n], line[n + 1], line[n + 2], fraction[n]);
+        return true;
+    }
+
     for (int runStart = 0; runStart < numSamples;)
     {
         const int offset = tap[runStart] - runStart;
@@ -162,6 +174,30 @@ bool ReverbComb::readChunk (float* output, int numSamples) noexcept
 
     return true;
 }
+
+namespace
+{
+// The combs' one-pole damping and feedback writes, side by side; with a count known when compiling (all
+// eight combs of a channel, the common case) the loop over the combs is unrolled.
+template <int count>
+void feedBackCombs (float* store, const float* keep, const float* take, const float* loopGain, float* const* line,
+                    const float* const* outputs, int numCombs, const float* input, float* sum, int numSamples) noexcept
+{
+    const int combsHere = count > 0 ? count : numCombs;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        float total = 0.0f;
+        for (int k = 0; k < combsHere; ++k)
+        {
+            const float output = outputs[k][n];
+            store[k] = store[k] * keep[k] + output * take[k];
+            line[k][n] = store[k] * loopGain[k] + input[n];
+            total += output;
+        }
+        sum[n] += total;
+    }
+}
+} // namespace
 
 void ReverbComb::feedBack (ReverbComb* const* combs, const float* const* outputs, int numCombs, const float* input,
                            float* sum, int numSamples) noexcept
@@ -180,18 +216,10 @@ void ReverbComb::feedBack (ReverbComb* const* combs, const float* const* outputs
         line[k] = combs[k]->buffer.data() + combs[k]->writePosition;
     }
 
-    for (int n = 0; n < numSamples; ++n)
-    {
-        float total = 0.0f;
-        for (int k = 0; k < numCombs; ++k)
-        {
-            const float output = outputs[k][n];
-            store[k] = store[k] * keep[k] + output * take[k];
-            line[k][n] = store[k] * loopGain[k] + input[n];
-            total += output;
-        }
-        sum[n] += total;
-    }
+    if (numCombs == most)
+        feedBackCombs<most> (store, keep, take, loopGain, line, outputs, numCombs, input, sum, numSamples);
+    else
+        feedBackCombs<0> (store, keep, take, loopGain, line, outputs, numCombs, input, sum, numSamples);
 
     for (int k = 0; k < numCombs; ++k)
     {
@@ -538,8 +566,20 @@ void ReverbCore::process (juce::AudioBuffer<float>& buffer) noexcept
             outR[i] = sumR[i] * wet1 + sumL[i] * wet2;
         }
 
-        for (size_t f = 0; f < (lowPassOn ? 6u : 4u); f += 2)
-            dspmath::IirFilter::processPair (toneFilters[f], outL, toneFilters[f + 1], outR, n);
+        // The tone stage: the shelves, then the low-pass when it is on, each channel through its own.
+        if (lowPassOn)
+        {
+            dspmath::IirFilter* const stages[3][2] { { &toneFilters[0], &toneFilters[1] },
+                                                      { &toneFilters[2], &toneFilters[3] },
+                                                      { &toneFilters[4], &toneFilters[5] } };
+            dspmath::IirFilter::processPairCascade (stages, outL, outR, n);
+        }
+        else
+        {
+            dspmath::IirFilter* const stages[2][2] { { &toneFilters[0], &toneFilters[1] },
+                                                      { &toneFilters[2], &toneFilters[3] } };
+            dspmath::IirFilter::processPairCascade (stages, outL, outR, n);
+        }
 
         // A one-channel buffer ends up with the right output.
         for (int i = 0; i < n; ++i)

@@ -2,10 +2,13 @@
 #include "dsp/BlockRunner.h"
 #include "PitchTestSignals.h"
 #include "dsp/AirExciter.h"
+#include "FormComparison.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace
@@ -173,4 +176,58 @@ TEST (AirExciter, BlockSizesAllocationAndBadInput)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 2048; ++i)
             ASSERT_TRUE (std::isfinite (block.getSample (ch, i)));
+}
+
+TEST (AirExciter, BlockFormMatchesTheSampleBySampleForm)
+{
+    using velmor::test::forms::differenceDb;
+
+    struct Case
+    {
+        const char* what;
+        int channels;
+        std::vector<int> blockSizes; // taken in turn
+        int poisonEvery;
+        std::function<std::pair<float, float> (int block)> knobs; // band targets, set at each block start
+    };
+    const Case cases[] {
+        { "the benchmark's chain settings", 2, { 128 }, 0, [] (int) { return std::pair { 0.3f, 0.4f }; } },
+        { "knobs moving, odd blocks", 2, { 128, 37, 300, 1 }, 0,
+          [] (int b) { return std::pair { 0.25f * (float) ((b / 9) % 5), 0.2f * (float) ((b / 13) % 6) }; } },
+        { "turned off until idle, then on again", 2, { 256 }, 0,
+          [] (int b) { return (b / 60) % 2 == 0 ? std::pair { 1.0f, 1.0f } : std::pair { 0.0f, 0.0f }; } },
+        { "one channel", 1, { 100 }, 0, [] (int) { return std::pair { 0.6f, 0.9f }; } },
+        { "non-finite input", 2, { 64 }, 211, [] (int) { return std::pair { 1.0f, 0.5f }; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto input = velmor::test::forms::voice (rate, 3.0, 0.5f, c.poisonEvery);
+        AirExciter bySample, byBlock;
+        configure (bySample);
+        configure (byBlock);
+
+        velmor::test::forms::Stereo reference = input, blocks = input;
+        for (size_t start = 0, b = 0; start < input.left.size(); ++b)
+        {
+            const int n = (int) std::min ((size_t) c.blockSizes[b % c.blockSizes.size()], input.left.size() - start);
+            const auto [mid, high] = c.knobs ((int) b);
+            for (auto* unit : { &bySample, &byBlock })
+            {
+                unit->setBandTargetAmount (0, mid);
+                unit->setBandTargetAmount (1, high);
+            }
+
+            float* referenceChannels[2] = { reference.left.data() + start, reference.right.data() + start };
+            float* blockChannels[2] = { blocks.left.data() + start, blocks.right.data() + start };
+            juce::AudioBuffer<float> referenceView (referenceChannels, c.channels, n), blockView (blockChannels, c.channels, n);
+            bySample.processSampleBySample (referenceView);
+            byBlock.process (blockView);
+            start += (size_t) n;
+        }
+
+        EXPECT_LE (differenceDb (reference, blocks), -100.0) << c.what;
+        EXPECT_EQ (bySample.getBand (1).envelope, byBlock.getBand (1).envelope) << c.what;
+        EXPECT_EQ (bySample.isIdle(), byBlock.isIdle()) << c.what;
+    }
 }

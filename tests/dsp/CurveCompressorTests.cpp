@@ -1,9 +1,12 @@
 #include "dsp/CurveCompressor.h"
 
+#include "FormComparison.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -357,5 +360,62 @@ TEST (CurveCompressor, ColourDesignsStayStableAtLowRates)
             peak = juce::jmax (peak, std::abs (left));
         }
         EXPECT_LT (peak, 100.0f) << "curve " << curve;
+    }
+}
+
+TEST (CurveCompressor, BlockFormMatchesThePairByPairForm)
+{
+    using velmor::test::forms::differenceDb;
+
+    struct Knobs
+    {
+        int curve;
+        float amount, color;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<int> blockSizes; // taken in turn
+        float inputGain;
+        int poisonEvery;
+        std::function<Knobs (int block)> knobs; // set at the start of each block, as the processor does
+    };
+    const Case cases[] {
+        { "the benchmark's Polish row", { 256 }, 1.0f, 0, [] (int) { return Knobs { polish, 50.0f, 100.0f }; } },
+        { "the benchmark's Amber Punch row", { 256 }, 1.0f, 0, [] (int) { return Knobs { amberPunch, 100.0f, 200.0f }; } },
+        { "every curve in turn, odd blocks", { 37, 256, 1, 300, 64 }, 0.5f, 0,
+          [] (int b) { return Knobs { (b / 40) % 7, 80.0f, 150.0f }; } },
+        { "knobs moving mid-ramp", { 256, 100, 19 }, 1.0f, 0,
+          [] (int b) { return Knobs { dualDrive, 30.0f + 30.0f * (float) ((b / 7) % 3), 40.0f * (float) ((b / 11) % 6) }; } },
+        { "quiet and non-finite input", { 128, 33 }, 0.01f, 997, [] (int) { return Knobs { silk, 100.0f, 200.0f }; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto input = velmor::test::forms::voice (rate, 3.0, c.inputGain, c.poisonEvery);
+        auto reference = input, blocks = input;
+        CurveCompressor pairByPair, blockwise;
+        pairByPair.prepare (rate);
+        blockwise.prepare (rate);
+
+        for (size_t start = 0, b = 0; start < input.left.size(); ++b)
+        {
+            const int n = (int) std::min ((size_t) c.blockSizes[b % c.blockSizes.size()], input.left.size() - start);
+            const auto knobs = c.knobs ((int) b);
+            for (auto* unit : { &pairByPair, &blockwise })
+            {
+                unit->setCurve (knobs.curve);
+                unit->setMacroAmount (knobs.amount);
+                unit->setColor (knobs.color);
+            }
+
+            for (int i = 0; i < n; ++i)
+                pairByPair.process (reference.left[start + (size_t) i], reference.right[start + (size_t) i]);
+            blockwise.process (blocks.left.data() + start, blocks.right.data() + start, n);
+            start += (size_t) n;
+        }
+
+        EXPECT_LE (differenceDb (reference, blocks), -100.0) << c.what;
+        EXPECT_EQ (pairByPair.getGainReductionDb(), blockwise.getGainReductionDb()) << c.what;
     }
 }

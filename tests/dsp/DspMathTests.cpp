@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -42,6 +44,31 @@ TEST (DspMath, LevelConversionsMatchTheExactFormulas)
     EXPECT_EQ (dspmath::gainToDb (std::numeric_limits<float>::denorm_min()), -100.0f);
     EXPECT_EQ (dspmath::gainToDb (std::numeric_limits<float>::infinity()), std::numeric_limits<float>::infinity());
     EXPECT_NEAR (dspmath::gainToDb (std::numeric_limits<float>::max()), 770.6, 0.1);
+}
+
+// The block forms of the two conversions give each element exactly what the scalar ones give, the rare
+// values (the floor, below it, beyond the float range, not a number) among common ones included.
+TEST (DspMath, ArrayLevelConversionsMatchTheScalarOnes)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> gains { 0.0f, 1.0e-7f, 1.0e-5f, 1.1e-5f, -0.5f, nan, inf, 3.0e38f, std::numeric_limits<float>::denorm_min() };
+    std::vector<float> decibels { -100.0f, -100.0001f, -99.999f, -140.0f, 0.0f, 699.0f, 700.0f, 1.0e30f, nan, -inf, inf };
+    for (int i = 0; i < 300; ++i)
+    {
+        gains.push_back (std::pow (10.0f, -6.0f + 0.023f * (float) i));
+        decibels.push_back (-110.0f + 0.53f * (float) i);
+    }
+
+    std::vector<float> dB (gains.size()), linear (decibels.size());
+    dspmath::gainToDb (gains.data(), dB.data(), (int) gains.size());
+    dspmath::dbToGain (decibels.data(), linear.data(), (int) decibels.size());
+
+    const auto same = [] (float a, float b) { return (std::isnan (a) && std::isnan (b)) || a == b; };
+    for (size_t i = 0; i < gains.size(); ++i)
+        EXPECT_PRED2 (same, dB[i], dspmath::gainToDb (gains[i])) << "gain " << gains[i];
+    for (size_t i = 0; i < decibels.size(); ++i)
+        EXPECT_PRED2 (same, linear[i], dspmath::dbToGain (decibels[i])) << decibels[i] << " dB";
 }
 
 // The phase vocoder's atan2: every quadrant and axis within 1e-5 rad of the library's, zeros as the library.
@@ -165,6 +192,55 @@ TEST (DspMath, IirFilterMatchesTheFrameworkFilter)
     {
         ASSERT_NEAR (pairedA[i], a[i], 1.0e-6f) << "sample " << i;
         ASSERT_NEAR (pairedB[i], b[i], 1.0e-6f) << "sample " << i;
+    }
+
+    // Stages in series in one loop give, bit for bit, what the pairs give one stage after the other,
+    // block after block (the states carry over).
+    {
+        auto shelf = dspmath::makeBiquadCoefficients();
+        *shelf = dspmath::makeLowShelf (48000.0, 200.0, 0.707f, 1.8f);
+        std::array<dspmath::IirFilter, 6> staged, cascaded;
+        const juce::dsp::IIR::Coefficients<float>::Ptr designs[3] { shelf, coefficients, other };
+        for (size_t f = 0; f < 6; ++f)
+            staged[f].coefficients = cascaded[f].coefficients = designs[f / 2];
+
+        std::vector<float> left (block), right (block.rbegin(), block.rend());
+        auto cascadeLeft = left, cascadeRight = right;
+        for (int start = 0; start < (int) block.size(); start += 100)
+        {
+            const int n = std::min (100, (int) block.size() - start);
+            const size_t stages = start < 500 ? 3 : 2; // two stages after the first half, as the reverb without its low-pass
+            for (size_t f = 0; f < 2 * stages; f += 2)
+                dspmath::IirFilter::processPair (staged[f], left.data() + start, staged[f + 1], right.data() + start, n);
+            if (stages == 3)
+            {
+                dspmath::IirFilter* const chain[3][2] { { &cascaded[0], &cascaded[1] }, { &cascaded[2], &cascaded[3] },
+                                                         { &cascaded[4], &cascaded[5] } };
+                dspmath::IirFilter::processPairCascade (chain, cascadeLeft.data() + start, cascadeRight.data() + start, n);
+            }
+            else
+            {
+                dspmath::IirFilter* const chain[2][2] { { &cascaded[0], &cascaded[1] }, { &cascaded[2], &cascaded[3] } };
+                dspmath::IirFilter::processPairCascade (chain, cascadeLeft.data() + start, cascadeRight.data() + start, n);
+            }
+        }
+        EXPECT_EQ (cascadeLeft, left);
+        EXPECT_EQ (cascadeRight, right);
+
+        // And a pair is, bit for bit, each channel sample by sample.
+        dspmath::IirFilter pairFirst, pairSecond, soloFirst, soloSecond;
+        pairFirst.coefficients = soloFirst.coefficients = shelf;
+        pairSecond.coefficients = soloSecond.coefficients = coefficients;
+        auto pairedLeft = block, pairedRight = std::vector<float> (block.rbegin(), block.rend());
+        auto soloLeft = pairedLeft, soloRight = pairedRight;
+        dspmath::IirFilter::processPair (pairFirst, pairedLeft.data(), pairSecond, pairedRight.data(), (int) block.size());
+        for (size_t i = 0; i < block.size(); ++i)
+        {
+            soloLeft[i] = soloFirst.processSample (soloLeft[i]);
+            soloRight[i] = soloSecond.processSample (soloRight[i]);
+        }
+        EXPECT_EQ (pairedLeft, soloLeft);
+        EXPECT_EQ (pairedRight, soloRight);
     }
 
     perBlock.reset();

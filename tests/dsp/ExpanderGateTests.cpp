@@ -1,5 +1,7 @@
 #include "dsp/ExpanderGate.h"
 
+#include "FormComparison.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -146,4 +148,45 @@ TEST (ExpanderGate, NonFiniteInputDoesNotStickInTheEnvelope)
 
     // Silence afterwards closes the gate as usual.
     EXPECT_NEAR (settledGainDb (gate, -60.0f, 2.0), -27.0f, 0.05f);
+}
+
+TEST (ExpanderGate, BlockFormMatchesThePairByPairForm)
+{
+    using velmor::test::forms::differenceDb;
+
+    struct Case
+    {
+        float amount, inputGain;
+        std::vector<int> blockSizes; // taken in turn
+        int poisonEvery;
+    };
+    // The benchmark's row, a voice quiet enough to be gated hard, the knob at its ends, odd blocks and
+    // non-finite samples.
+    const Case cases[] {
+        { 60.0f, 1.0f, { 256 }, 0 },       { 100.0f, 0.003f, { 256, 37, 1 }, 0 }, { 0.0f, 1.0f, { 100 }, 0 },
+        { 35.0f, 0.05f, { 64, 65 }, 1013 }, { 100.0f, 1.0f, { 1 }, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto input = velmor::test::forms::voice (rate, 3.0, c.inputGain, c.poisonEvery);
+        auto reference = input, blocks = input;
+        ExpanderGate pairByPair, blockwise;
+        pairByPair.prepare (rate);
+        blockwise.prepare (rate);
+        pairByPair.setAmount (c.amount);
+        blockwise.setAmount (c.amount);
+
+        for (size_t start = 0, b = 0; start < input.left.size(); ++b)
+        {
+            const int n = (int) std::min ((size_t) c.blockSizes[b % c.blockSizes.size()], input.left.size() - start);
+            for (int i = 0; i < n; ++i)
+                pairByPair.process (reference.left[start + (size_t) i], reference.right[start + (size_t) i]);
+            blockwise.process (blocks.left.data() + start, blocks.right.data() + start, n);
+            start += (size_t) n;
+        }
+
+        EXPECT_LE (differenceDb (reference, blocks), -100.0) << "amount " << c.amount << ", gain " << c.inputGain;
+        EXPECT_EQ (pairByPair.getGainDb(), blockwise.getGainDb()) << "amount " << c.amount << ", gain " << c.inputGain;
+    }
 }

@@ -1,5 +1,7 @@
 #include "dsp/OutputLimiter.h"
 
+#include "FormComparison.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -182,5 +184,56 @@ TEST (OutputLimiter, NonFiniteSampleIsSilencedAndDoesNotPoisonTheEnvelope)
         for (int i = 101; i < buffer.getNumSamples(); ++i)
             ASSERT_EQ (buffer.getSample (0, i), original.getSample (0, i)) << "sample " << i;
         EXPECT_EQ (limiter.getGainDb(), 0.0f);
+    }
+}
+
+TEST (OutputLimiter, BlockFormMatchesThePairByPairForm)
+{
+    using velmor::test::forms::differenceDb;
+
+    struct Case
+    {
+        float inputGain;
+        int channels, blockSize, poisonEvery;
+    };
+    // The benchmark's row, a voice driven 12 dB into the ceiling, mono, odd and single-sample blocks,
+    // non-finite samples.
+    const Case cases[] {
+        { 1.0f, 2, 128, 0 }, { 4.0f, 2, 128, 0 }, { 4.0f, 1, 77, 0 }, { 2.0f, 2, 1, 0 }, { 3.0f, 2, 300, 499 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto input = velmor::test::forms::voice (rate, 3.0, c.inputGain, c.poisonEvery);
+        const int total = (int) input.left.size();
+        juce::AudioBuffer<float> buffer (c.channels, total);
+        buffer.copyFrom (0, 0, input.left.data(), total);
+        if (c.channels > 1)
+            buffer.copyFrom (1, 0, input.right.data(), total);
+
+        OutputLimiter pairByPair, blockwise;
+        pairByPair.prepare (rate);
+        blockwise.prepare (rate);
+
+        velmor::test::forms::Stereo reference { input.left, c.channels > 1 ? input.right : input.left };
+        for (size_t i = 0; i < reference.left.size(); ++i)
+        {
+            if (c.channels > 1)
+                pairByPair.processSample (reference.left[i], reference.right[i]);
+            else
+            {
+                float copy = reference.left[i];
+                pairByPair.processSample (reference.left[i], copy);
+                reference.right[i] = reference.left[i];
+            }
+        }
+
+        runInBlocks (blockwise, buffer, c.blockSize);
+        const auto* out = buffer.getReadPointer (0);
+        const auto* outRight = buffer.getReadPointer (c.channels - 1);
+        const velmor::test::forms::Stereo blocks { { out, out + total }, { outRight, outRight + total } };
+
+        EXPECT_LE (differenceDb (reference, blocks), -100.0) << c.channels << " channels, gain " << c.inputGain;
+        EXPECT_EQ (pairByPair.getGainDb(), blockwise.getGainDb()) << c.channels << " channels, gain " << c.inputGain;
     }
 }

@@ -1,11 +1,13 @@
 #include "common/SpeechFixture.h"
 
 #include "dsp/RnnoiseModule.h"
+#include "FormComparison.h"
 #include "velmor_rnnoise_native.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -68,6 +70,14 @@ TEST (RnnoiseKernels, NetworkOutputIsBitIdenticalToTheTranslatedCode)
     fixtures.push_back ({ "full-scale noise", noise (120, 32767.0f, 2) });
     // Far past the 16-bit range: the layers' inputs leave [-1, 1] and their quantisation wraps.
     fixtures.push_back ({ "overdriven noise", noise (120, 3.0e6f, 3) });
+    // The benchmark's voice-like signal, as the denoiser scales it.
+    {
+        const auto voice = forms::voice (48000.0, 6.0);
+        std::vector<float> scaled (voice.left.size());
+        for (size_t i = 0; i < scaled.size(); ++i)
+            scaled[i] = (voice.left[i] + voice.right[i]) * 0.5f * 32768.0f;
+        fixtures.push_back ({ "the benchmark's voice", scaled });
+    }
 
     for (const auto& fixture : fixtures)
     {
@@ -152,6 +162,16 @@ public:
     int run (uint32_t layer, uint32_t out, uint32_t in, int kernels = velmorRnnWidest)
     {
         return velmorRnnComputeLinear (bytes, memorySize, stackPointer, layer, out, in, kernels);
+    }
+
+    int fft (uint32_t state, uint32_t in, uint32_t out, int kernels = velmorRnnWidest)
+    {
+        return velmorRnnFft (bytes, memorySize, state, in, out, kernels);
+    }
+
+    int xcorr (uint32_t x, uint32_t y, uint32_t out, int32_t len, int32_t lags, int kernels = velmorRnnWidest)
+    {
+        return velmorRnnPitchXcorr (bytes, memorySize, x, y, out, len, lags, kernels);
     }
 
 private:
@@ -384,5 +404,170 @@ TEST (RnnoiseKernels, RefusesWhatItCannotComputeSafely)
     LayerMemory memory;
     const auto built = build (memory, dense, 5);
     EXPECT_EQ (memory.run (built.descriptor, built.out, built.in, velmorRnnTranslated), 0) << "no kernel asked for";
+}
+//==============================================================================
+// The FFT and the pitch correlation, in a memory of our own: that they compute what the library's do
+// (the whole network above holds them to the translated code bit for bit), and that they leave to the
+// translated code every call they cannot take safely.
+
+// The library's FFT state for 960 points (radices 5, 3, 4, 4, 4), its tables and an input.
+struct BuiltFft
+{
+    uint32_t state = 0, in = 0, out = 0, bitrev = 0, twiddles = 0;
+    std::vector<std::complex<double>> spectrum; // what the transform should give
+};
+
+BuiltFft buildFft (LayerMemory& memory)
+{
+    constexpr int n = 960;
+    const int radices[] { 5, 3, 4, 4, 4 };
+    std::vector<int32_t> bitrev (n);
+    for (int i = 0; i < n; ++i)
+    {
+        // The input index's digits, least significant by the first radix, give the output index's digits.
+        int rest = i, index = 0, weight = n;
+        for (int radix : radices)
+        {
+            weight /= radix;
+            index += (rest % radix) * weight;
+            rest /= radix;
+        }
+        bitrev[(size_t) i] = index;
+    }
+
+    std::vector<float> twiddles, input;
+    for (int i = 0; i < n; ++i)
+    {
+        twiddles.push_back ((float) std::cos (-2.0 * M_PI * i / n));
+        twiddles.push_back ((float) std::sin (-2.0 * M_PI * i / n));
+        input.push_back ((float) std::sin (0.37 * i) + 0.1f * (float) (i % 7));
+        input.push_back ((float) std::cos (0.11 * i));
+    }
+
+    BuiltFft built;
+    built.bitrev = memory.put (bitrev);
+    built.twiddles = memory.put (twiddles);
+    built.in = memory.put (input);
+    built.out = memory.reserve (2 * n);
+    built.state = memory.reserve (13);
+    const float scale = 1.0f / n;
+    int32_t scaleBits;
+    std::memcpy (&scaleBits, &scale, 4);
+    memory.write (built.state, n);
+    memory.write (built.state + 4, scaleBits);
+    memory.write (built.state + 8, -1);
+    const int16_t factors[16] { 5, 192, 3, 64, 4, 16, 4, 4, 4, 1 };
+    for (int k = 0; k < 8; ++k)
+        memory.write (built.state + 12 + 4 * (uint32_t) k, (int32_t) (uint16_t) factors[2 * k] | ((int32_t) factors[2 * k + 1] << 16));
+    memory.write (built.state + 44, (int32_t) built.bitrev);
+    memory.write (built.state + 48, (int32_t) built.twiddles);
+
+    for (int k = 0; k < n; ++k)
+    {
+        std::complex<double> sum;
+        for (int i = 0; i < n; ++i)
+            sum += std::complex<double> (input[2 * (size_t) i], input[2 * (size_t) i + 1]) * std::polar (1.0, -2.0 * M_PI * i * k / n);
+        built.spectrum.push_back (sum / (double) n);
+    }
+    return built;
+}
+
+TEST (RnnoiseKernels, FftAndPitchCorrelationTakeOnlyWhatTheyCanComputeSafely)
+{
+    constexpr uint32_t end = LayerMemory::memorySize;
+
+    for (const int kernels : { velmorRnnWidest, velmorRnnBaseline })
+    {
+        LayerMemory memory;
+        const auto built = buildFft (memory);
+        ASSERT_EQ (memory.fft (built.state, built.in, built.out, kernels), 1);
+        const auto out = memory.floats (built.out, 2 * 960);
+        double worst = 0.0;
+        for (size_t k = 0; k < built.spectrum.size(); ++k)
+            worst = std::max (worst, std::abs (built.spectrum[k] - std::complex<double> (out[2 * k], out[2 * k + 1])));
+        EXPECT_LT (worst, 1.0e-6) << "kernels " << kernels;
+    }
+
+    struct FftRefusal
+    {
+        const char* name;
+        std::function<void (LayerMemory&, BuiltFft&)> spoil;
+    };
+    const std::vector<FftRefusal> fftRefusals {
+        { "state past the end", [] (LayerMemory&, BuiltFft& b) { b.state = end - 16; } },
+        { "no points", [] (LayerMemory& m, BuiltFft& b) { m.write (b.state, 0); } },
+        { "more points than it takes", [] (LayerMemory& m, BuiltFft& b) { m.write (b.state, 1 << 20); } },
+        { "a radix of 2", [] (LayerMemory& m, BuiltFft& b) { m.write (b.state + 12, 2 | (480 << 16)); } },
+        { "factors that do not make the size", [] (LayerMemory& m, BuiltFft& b) { m.write (b.state + 16, 3 | (60 << 16)); } },
+        { "a bit-reversal index past the output", [] (LayerMemory& m, BuiltFft& b) { m.write (b.bitrev + 4 * 17, 960); } },
+        { "bit-reversal table past the end", [] (LayerMemory& m, BuiltFft& b) { m.write (b.state + 44, (int32_t) (end - 64)); } },
+        { "twiddles past the end", [] (LayerMemory& m, BuiltFft& b) { m.write (b.state + 48, (int32_t) (end - 64)); } },
+        { "output overlapping the input", [] (LayerMemory&, BuiltFft& b) { b.out = b.in + 8; } },
+        { "output over its own twiddles", [] (LayerMemory&, BuiltFft& b) { b.out = b.twiddles; } },
+        { "output past the end", [] (LayerMemory&, BuiltFft& b) { b.out = end - 64; } },
+        { "unaligned output", [] (LayerMemory&, BuiltFft& b) { b.out += 2; } },
+    };
+    for (const auto& refusal : fftRefusals)
+    {
+        LayerMemory memory;
+        auto built = buildFft (memory);
+        refusal.spoil (memory, built);
+        EXPECT_EQ (memory.fft (built.state, built.in, built.out), 0) << refusal.name;
+    }
+    {
+        LayerMemory memory;
+        const auto built = buildFft (memory);
+        EXPECT_EQ (memory.fft (built.state, built.in, built.out, velmorRnnTranslated), 0) << "no kernel asked for";
+    }
+
+    // The correlation: each lag summed from zero in order, bit for bit; 147 lags leave a tail after the
+    // register-wide groups.
+    constexpr int len = 240, lags = 147;
+    std::vector<float> x (len), y (len + lags - 1);
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> uniform (-1000.0f, 1000.0f);
+    for (auto& v : x)
+        v = uniform (random);
+    for (auto& v : y)
+        v = uniform (random);
+    std::vector<float> expected (lags);
+    for (int i = 0; i < lags; ++i)
+    {
+        float sum = 0.0f;
+        for (int j = 0; j < len; ++j)
+            sum = sum + x[(size_t) j] * y[(size_t) (i + j)];
+        expected[(size_t) i] = sum;
+    }
+
+    for (const int kernels : { velmorRnnWidest, velmorRnnBaseline })
+    {
+        LayerMemory memory;
+        const uint32_t xs = memory.put (x), ys = memory.put (y), out = memory.reserve (lags);
+        ASSERT_EQ (memory.xcorr (xs, ys, out, len, lags, kernels), 1);
+        const auto got = memory.floats (out, lags);
+        EXPECT_EQ (std::memcmp (got.data(), expected.data(), sizeof (float) * lags), 0) << "kernels " << kernels;
+    }
+
+    struct XcorrRefusal
+    {
+        const char* name;
+        uint32_t x, y, out;
+        int32_t len, lags;
+        int kernels;
+    };
+    LayerMemory memory;
+    const uint32_t xs = memory.put (x), ys = memory.put (y), out = memory.reserve (lags);
+    const XcorrRefusal xcorrRefusals[] {
+        { "output overlapping the signal", xs, ys, ys + 64, len, lags, velmorRnnWidest },
+        { "output overlapping the frame", xs, ys, xs, len, lags, velmorRnnWidest },
+        { "signal past the end", xs, end - 400, out, len, lags, velmorRnnWidest },
+        { "output past the end", xs, ys, end - 100, len, lags, velmorRnnWidest },
+        { "unaligned frame", xs + 1, ys, out, len, lags, velmorRnnWidest },
+        { "empty frame", xs, ys, out, 0, lags, velmorRnnWidest },
+        { "negative lags", xs, ys, out, len, -3, velmorRnnWidest },
+        { "no kernel asked for", xs, ys, out, len, lags, velmorRnnTranslated },
+    };
+    for (const auto& refusal : xcorrRefusals)
+        EXPECT_EQ (memory.xcorr (refusal.x, refusal.y, refusal.out, refusal.len, refusal.lags, refusal.kernels), 0) << refusal.name;
 }
 } // namespace

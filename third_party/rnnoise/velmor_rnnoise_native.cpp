@@ -8,6 +8,7 @@
 
 #include "velmor_rnnoise_native.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -571,5 +572,443 @@ extern "C" int velmorRnnComputeLinear (uint8_t* base, uint64_t size, uint32_t st
         }
     }
 
+    return 1;
+}
+
+//==============================================================================
+// The library's FFT (its mixed-radix kiss_fft) and pitch cross-correlation, natively, with each float
+// operation as the translated code has it, so the results come out the same bit for bit.
+namespace
+{
+struct Complex
+{
+    float r, i;
+};
+
+// The library's FFT state: nfft, scale, shift, sixteen 16-bit factors, then the addresses of the bit-reversal
+// table (32-bit indexes) and of the twiddles.
+constexpr uint32_t fftStateBytes = 52;
+constexpr int maxFactors = 8;
+constexpr int32_t largestFft = 1 << 14;
+
+void butterfly4 (Complex* out, int fstride, const Complex* tw, int m, int n, int mm) noexcept
+{
+    if (m == 1)
+    {
+        // All twiddles are 1.
+        for (int i = 0; i < n; ++i, out += 4)
+        {
+            const Complex s0 { out[0].r - out[2].r, out[0].i - out[2].i };
+            out[0].r += out[2].r;
+            out[0].i += out[2].i;
+            Complex s1 { out[1].r + out[3].r, out[1].i + out[3].i };
+            out[2].r = out[0].r - s1.r;
+            out[2].i = out[0].i - s1.i;
+            out[0].r += s1.r;
+            out[0].i += s1.i;
+            s1 = { out[1].r - out[3].r, out[1].i - out[3].i };
+            out[1].r = s0.r + s1.i;
+            out[1].i = s0.i - s1.r;
+            out[3].r = s0.r - s1.i;
+            out[3].i = s0.i + s1.r;
+        }
+        return;
+    }
+
+    const int m2 = 2 * m, m3 = 3 * m;
+    for (int i = 0; i < n; ++i)
+    {
+        Complex* f = out + i * mm;
+        const Complex *tw1 = tw, *tw2 = tw, *tw3 = tw;
+        int j = 0;
+#if VELMOR_RNN_SSE2
+        // Two butterflies at once, one complex value per half of a register: the same multiplies, adds
+        // and subtractions (a subtraction as the addition of the negated value, which is the same).
+        const __m128 negateReal = _mm_castsi128_ps (_mm_setr_epi32 (INT32_MIN, 0, INT32_MIN, 0));
+        const __m128 negateImag = _mm_castsi128_ps (_mm_setr_epi32 (0, INT32_MIN, 0, INT32_MIN));
+        const auto twiddlePair = [] (const Complex* first, const Complex* second) noexcept
+        {
+            return _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (first)),
+                                 reinterpret_cast<const __m64*> (second));
+        };
+        const auto multiply = [negateReal] (__m128 a, __m128 t) noexcept
+        {
+            const __m128 real = _mm_shuffle_ps (a, a, _MM_SHUFFLE (2, 2, 0, 0));
+            const __m128 imag = _mm_shuffle_ps (a, a, _MM_SHUFFLE (3, 3, 1, 1));
+            const __m128 swapped = _mm_shuffle_ps (t, t, _MM_SHUFFLE (2, 3, 0, 1));
+            // (a.r·t.r − a.i·t.i, a.r·t.i + a.i·t.r)
+            return _mm_add_ps (_mm_mul_ps (real, t), _mm_xor_ps (_mm_mul_ps (imag, swapped), negateReal));
+        };
+        for (; j + 2 <= m; j += 2, f += 2, tw1 += 2 * fstride, tw2 += 4 * fstride, tw3 += 6 * fstride)
+        {
+            auto* p0 = reinterpret_cast<float*> (f);
+            auto* p1 = reinterpret_cast<float*> (f + m);
+            auto* p2 = reinterpret_cast<float*> (f + m2);
+            auto* p3 = reinterpret_cast<float*> (f + m3);
+            const __m128 s0 = multiply (_mm_loadu_ps (p1), twiddlePair (tw1, tw1 + fstride));
+            const __m128 s1 = multiply (_mm_loadu_ps (p2), twiddlePair (tw2, tw2 + 2 * fstride));
+            const __m128 s2 = multiply (_mm_loadu_ps (p3), twiddlePair (tw3, tw3 + 3 * fstride));
+            __m128 f0 = _mm_loadu_ps (p0);
+            const __m128 s5 = _mm_sub_ps (f0, s1);
+            f0 = _mm_add_ps (f0, s1);
+            const __m128 s3 = _mm_add_ps (s0, s2);
+            const __m128 s4 = _mm_sub_ps (s0, s2);
+            _mm_storeu_ps (p2, _mm_sub_ps (f0, s3));
+            _mm_storeu_ps (p0, _mm_add_ps (f0, s3));
+            // (s4.i, −s4.r): f[m] = s5 + it, f[3m] = s5 − it.
+            const __m128 turned = _mm_xor_ps (_mm_shuffle_ps (s4, s4, _MM_SHUFFLE (2, 3, 0, 1)), negateImag);
+            _mm_storeu_ps (p1, _mm_add_ps (s5, turned));
+            _mm_storeu_ps (p3, _mm_sub_ps (s5, turned));
+        }
+#endif
+        for (; j < m; ++j, ++f, tw1 += fstride, tw2 += 2 * fstride, tw3 += 3 * fstride)
+        {
+            const Complex s0 { f[m].r * tw1->r - f[m].i * tw1->i, f[m].r * tw1->i + f[m].i * tw1->r };
+            const Complex s1 { f[m2].r * tw2->r - f[m2].i * tw2->i, f[m2].r * tw2->i + f[m2].i * tw2->r };
+            const Complex s2 { f[m3].r * tw3->r - f[m3].i * tw3->i, f[m3].r * tw3->i + f[m3].i * tw3->r };
+            const Complex s5 { f[0].r - s1.r, f[0].i - s1.i };
+            f[0].r += s1.r;
+            f[0].i += s1.i;
+            const Complex s3 { s0.r + s2.r, s0.i + s2.i };
+            const Complex s4 { s0.r - s2.r, s0.i - s2.i };
+            f[m2].r = f[0].r - s3.r;
+            f[m2].i = f[0].i - s3.i;
+            f[0].r += s3.r;
+            f[0].i += s3.i;
+            f[m].r = s5.r + s4.i;
+            f[m].i = s5.i - s4.r;
+            f[m3].r = s5.r - s4.i;
+            f[m3].i = s5.i + s4.r;
+        }
+    }
+}
+
+void butterfly3 (Complex* out, int fstride, const Complex* tw, int m, int n, int mm) noexcept
+{
+    const int m2 = 2 * m;
+    const Complex epi3 = tw[fstride * m];
+    for (int i = 0; i < n; ++i)
+    {
+        Complex* f = out + i * mm;
+        const Complex *tw1 = tw, *tw2 = tw;
+        for (int k = 0; k < m; ++k, ++f, tw1 += fstride, tw2 += 2 * fstride)
+        {
+            const Complex s1 { f[m].r * tw1->r - f[m].i * tw1->i, f[m].r * tw1->i + f[m].i * tw1->r };
+            const Complex s2 { f[m2].r * tw2->r - f[m2].i * tw2->i, f[m2].r * tw2->i + f[m2].i * tw2->r };
+            const Complex s3 { s1.r + s2.r, s1.i + s2.i };
+            Complex s0 { s1.r - s2.r, s1.i - s2.i };
+            f[m].r = f[0].r - s3.r * 0.5f;
+            f[m].i = f[0].i - s3.i * 0.5f;
+            s0.r *= epi3.i;
+            s0.i *= epi3.i;
+            f[0].r += s3.r;
+            f[0].i += s3.i;
+            f[m2].r = f[m].r + s0.i;
+            f[m2].i = f[m].i - s0.r;
+            f[m].r -= s0.i;
+            f[m].i += s0.r;
+        }
+    }
+}
+
+void butterfly5 (Complex* out, int fstride, const Complex* tw, int m, int n, int mm) noexcept
+{
+    const Complex ya = tw[fstride * m], yb = tw[fstride * 2 * m];
+    for (int i = 0; i < n; ++i)
+    {
+        Complex* f0 = out + i * mm;
+        Complex *f1 = f0 + m, *f2 = f0 + 2 * m, *f3 = f0 + 3 * m, *f4 = f0 + 4 * m;
+        int u = 0;
+#if VELMOR_RNN_SSE2
+        // Two butterflies at once, as in butterfly4.
+        const __m128 negateReal = _mm_castsi128_ps (_mm_setr_epi32 (INT32_MIN, 0, INT32_MIN, 0));
+        const __m128 negateImag = _mm_castsi128_ps (_mm_setr_epi32 (0, INT32_MIN, 0, INT32_MIN));
+        const __m128 realLanes = _mm_castsi128_ps (_mm_setr_epi32 (-1, 0, -1, 0));
+        const __m128 yaR = _mm_set1_ps (ya.r), yaI = _mm_set1_ps (ya.i), ybR = _mm_set1_ps (yb.r), ybI = _mm_set1_ps (yb.i);
+        const auto twiddlePair = [] (const Complex* first, const Complex* second) noexcept
+        {
+            return _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (first)),
+                                 reinterpret_cast<const __m64*> (second));
+        };
+        const auto multiply = [negateReal] (__m128 a, __m128 t) noexcept
+        {
+            const __m128 real = _mm_shuffle_ps (a, a, _MM_SHUFFLE (2, 2, 0, 0));
+            const __m128 imag = _mm_shuffle_ps (a, a, _MM_SHUFFLE (3, 3, 1, 1));
+            const __m128 swapped = _mm_shuffle_ps (t, t, _MM_SHUFFLE (2, 3, 0, 1));
+            return _mm_add_ps (_mm_mul_ps (real, t), _mm_xor_ps (_mm_mul_ps (imag, swapped), negateReal));
+        };
+        const auto swap = [] (__m128 a) noexcept { return _mm_shuffle_ps (a, a, _MM_SHUFFLE (2, 3, 0, 1)); };
+        for (; u + 2 <= m; u += 2, f0 += 2, f1 += 2, f2 += 2, f3 += 2, f4 += 2)
+        {
+            auto* p0 = reinterpret_cast<float*> (f0);
+            auto* p1 = reinterpret_cast<float*> (f1);
+            auto* p2 = reinterpret_cast<float*> (f2);
+            auto* p3 = reinterpret_cast<float*> (f3);
+            auto* p4 = reinterpret_cast<float*> (f4);
+            const __m128 s0 = _mm_loadu_ps (p0);
+            const __m128 s1 = multiply (_mm_loadu_ps (p1), twiddlePair (tw + u * fstride, tw + (u + 1) * fstride));
+            const __m128 s2 = multiply (_mm_loadu_ps (p2), twiddlePair (tw + 2 * u * fstride, tw + 2 * (u + 1) * fstride));
+            const __m128 s3 = multiply (_mm_loadu_ps (p3), twiddlePair (tw + 3 * u * fstride, tw + 3 * (u + 1) * fstride));
+            const __m128 s4 = multiply (_mm_loadu_ps (p4), twiddlePair (tw + 4 * u * fstride, tw + 4 * (u + 1) * fstride));
+
+            const __m128 s7 = _mm_add_ps (s1, s4), s10 = _mm_sub_ps (s1, s4);
+            const __m128 s8 = _mm_add_ps (s2, s3), s9 = _mm_sub_ps (s2, s3);
+            _mm_storeu_ps (p0, _mm_add_ps (s0, _mm_add_ps (s7, s8)));
+
+            const __m128 s5 = _mm_add_ps (s0, _mm_add_ps (_mm_mul_ps (s7, yaR), _mm_mul_ps (s8, ybR)));
+            // (s10.i·ya.i + s9.i·yb.i, −(s10.r·ya.i + s9.r·yb.i))
+            const __m128 s6 = _mm_xor_ps (_mm_add_ps (_mm_mul_ps (swap (s10), yaI), _mm_mul_ps (swap (s9), ybI)), negateImag);
+            _mm_storeu_ps (p1, _mm_sub_ps (s5, s6));
+            _mm_storeu_ps (p4, _mm_add_ps (s5, s6));
+
+            const __m128 s11 = _mm_add_ps (s0, _mm_add_ps (_mm_mul_ps (s7, ybR), _mm_mul_ps (s8, yaR)));
+            // (s9.i·ya.i − s10.i·yb.i, s10.r·yb.i − s9.r·ya.i), each lane subtracting in its own order.
+            const __m128 nine = _mm_mul_ps (swap (s9), yaI), ten = _mm_mul_ps (swap (s10), ybI);
+            const __m128 s12 = _mm_or_ps (_mm_and_ps (realLanes, _mm_sub_ps (nine, ten)), _mm_andnot_ps (realLanes, _mm_sub_ps (ten, nine)));
+            _mm_storeu_ps (p2, _mm_add_ps (s11, s12));
+            _mm_storeu_ps (p3, _mm_sub_ps (s11, s12));
+        }
+#endif
+        for (; u < m; ++u, ++f0, ++f1, ++f2, ++f3, ++f4)
+        {
+            const Complex s0 = *f0;
+            const Complex& t1 = tw[u * fstride];
+            const Complex& t2 = tw[2 * u * fstride];
+            const Complex& t3 = tw[3 * u * fstride];
+            const Complex& t4 = tw[4 * u * fstride];
+            const Complex s1 { f1->r * t1.r - f1->i * t1.i, f1->r * t1.i + f1->i * t1.r };
+            const Complex s2 { f2->r * t2.r - f2->i * t2.i, f2->r * t2.i + f2->i * t2.r };
+            const Complex s3 { f3->r * t3.r - f3->i * t3.i, f3->r * t3.i + f3->i * t3.r };
+            const Complex s4 { f4->r * t4.r - f4->i * t4.i, f4->r * t4.i + f4->i * t4.r };
+
+            const Complex s7 { s1.r + s4.r, s1.i + s4.i };
+            const Complex s10 { s1.r - s4.r, s1.i - s4.i };
+            const Complex s8 { s2.r + s3.r, s2.i + s3.i };
+            const Complex s9 { s2.r - s3.r, s2.i - s3.i };
+
+            f0->r = f0->r + (s7.r + s8.r);
+            f0->i = f0->i + (s7.i + s8.i);
+
+            const Complex s5 { s0.r + (s7.r * ya.r + s8.r * yb.r), s0.i + (s7.i * ya.r + s8.i * yb.r) };
+            const Complex s6 { s10.i * ya.i + s9.i * yb.i, -(s10.r * ya.i + s9.r * yb.i) };
+            *f1 = { s5.r - s6.r, s5.i - s6.i };
+            *f4 = { s5.r + s6.r, s5.i + s6.i };
+
+            const Complex s11 { s0.r + (s7.r * yb.r + s8.r * ya.r), s0.i + (s7.i * yb.r + s8.i * ya.r) };
+            const Complex s12 { s9.i * ya.i - s10.i * yb.i, s10.r * yb.i - s9.r * ya.i };
+            *f2 = { s11.r + s12.r, s11.i + s12.i };
+            *f3 = { s11.r - s12.r, s11.i - s12.i };
+        }
+    }
+}
+
+bool aligned (uint32_t address, uint32_t alignment) noexcept { return (address & (alignment - 1)) == 0; }
+
+bool fftNative (const Memory& memory, uint32_t state, uint32_t inAddress, uint32_t outAddress) noexcept
+{
+    if (! aligned (state, 4) || ! memory.holds (state, fftStateBytes))
+        return false;
+
+    const auto nfft = memory.read<int32_t> (state);
+    const auto scale = memory.read<float> (state + 4);
+    const auto shiftField = memory.read<int32_t> (state + 8);
+    int16_t factors[2 * maxFactors];
+    std::memcpy (factors, memory.at (state + 12), sizeof (factors));
+    const auto bitrevAddress = memory.read<uint32_t> (state + 44);
+    const auto twiddleAddress = memory.read<uint32_t> (state + 48);
+    const int shift = shiftField > 0 ? shiftField : 0;
+
+    if (nfft <= 0 || nfft > largestFft || shift > 8)
+        return false;
+
+    // The stages, checked to factor nfft exactly with radices this code has.
+    int fstride[maxFactors + 1];
+    fstride[0] = 1;
+    int stages = 0, remaining = nfft;
+    uint64_t lastTwiddle = 0;
+    for (;;)
+    {
+        if (stages == maxFactors)
+            return false;
+        const int p = factors[2 * stages], m = factors[2 * stages + 1];
+        if ((p != 3 && p != 4 && p != 5) || m <= 0 || remaining != p * m)
+            return false;
+        fstride[stages + 1] = fstride[stages] * p;
+        const uint64_t stride = static_cast<uint64_t> (fstride[stages]) << shift;
+        // The farthest twiddle the stage reads: 3 (m − 1) strides for radix 4, 2 m strides for radix 3 and 5.
+        lastTwiddle = std::max (lastTwiddle, stride * static_cast<uint64_t> (p == 4 ? 3 * (m - 1) : (p == 5 ? 4 * m : 2 * m)));
+        ++stages;
+        remaining = m;
+        if (m == 1)
+            break;
+    }
+
+    const uint64_t bytes = 8ull * static_cast<uint64_t> (nfft);
+    const uint64_t twiddleBytes = 8 * (lastTwiddle + 1);
+    const uint64_t bitrevBytes = 4ull * static_cast<uint64_t> (nfft);
+    if (! aligned (inAddress, 4) || ! aligned (outAddress, 4) || ! aligned (twiddleAddress, 4) || ! aligned (bitrevAddress, 4)
+        || ! memory.holds (inAddress, bytes) || ! memory.holds (outAddress, bytes)
+        || ! memory.holds (bitrevAddress, bitrevBytes) || ! memory.holds (twiddleAddress, twiddleBytes))
+        return false;
+
+    // The translated code writes the output while it still reads the rest: nothing it reads may lie there.
+    if (overlaps (outAddress, bytes, inAddress, bytes) || overlaps (outAddress, bytes, state, fftStateBytes)
+        || overlaps (outAddress, bytes, bitrevAddress, bitrevBytes)
+        || overlaps (outAddress, bytes, twiddleAddress, twiddleBytes))
+        return false;
+
+    // Every index within the output (as one unsigned comparison, in a loop without a branch).
+    const auto* bitrev = reinterpret_cast<const int32_t*> (memory.at (bitrevAddress));
+    uint32_t outside = 0;
+    for (int32_t i = 0; i < nfft; ++i)
+        outside |= static_cast<uint32_t> (bitrev[i]) >= static_cast<uint32_t> (nfft) ? 1u : 0u;
+    if (outside != 0)
+        return false;
+
+    const auto* in = reinterpret_cast<const Complex*> (memory.at (inAddress));
+    auto* out = reinterpret_cast<Complex*> (memory.at (outAddress));
+    const auto* tw = reinterpret_cast<const Complex*> (memory.at (twiddleAddress));
+
+    for (int32_t i = 0; i < nfft; ++i)
+        out[bitrev[i]] = { scale * in[i].r, scale * in[i].i };
+
+    int m = factors[2 * stages - 1];
+    for (int i = stages - 1; i >= 0; --i)
+    {
+        const int m2 = i != 0 ? factors[2 * i - 1] : 1;
+        const int stride = fstride[i] << shift;
+        switch (factors[2 * i])
+        {
+            case 4: butterfly4 (out, stride, tw, m, fstride[i], m2); break;
+            case 3: butterfly3 (out, stride, tw, m, fstride[i], m2); break;
+            default: butterfly5 (out, stride, tw, m, fstride[i], m2); break;
+        }
+        m = m2;
+    }
+    return true;
+}
+
+// Each lag's correlation is a sum over the frame in order from zero, as the library's kernel and its
+// inner product both add. A sum waits on itself, so several lags run side by side: in the lanes of a
+// register, and in several registers (and, for the last few lags, several scalars) in one loop.
+template <int registers, int scalars>
+void xcorrLagsSse (const float* x, const float* y, float* xcorr, int len) noexcept
+{
+#if VELMOR_RNN_SSE2
+    __m128 acc[registers > 0 ? registers : 1];
+    for (auto& a : acc)
+        a = _mm_setzero_ps();
+#endif
+    float sum[scalars > 0 ? scalars : 1] = {};
+    constexpr int lanes = 4;
+
+    for (int j = 0; j < len; ++j)
+    {
+#if VELMOR_RNN_SSE2
+        const __m128 xj = _mm_set1_ps (x[j]);
+        for (int r = 0; r < registers; ++r)
+            acc[r] = _mm_add_ps (acc[r], _mm_mul_ps (xj, _mm_loadu_ps (y + lanes * r + j)));
+#endif
+        for (int k = 0; k < scalars; ++k)
+            sum[k] += x[j] * y[lanes * registers + k + j];
+    }
+
+#if VELMOR_RNN_SSE2
+    for (int r = 0; r < registers; ++r)
+        _mm_storeu_ps (xcorr + lanes * r, acc[r]);
+#endif
+    for (int k = 0; k < scalars; ++k)
+        xcorr[lanes * registers + k] = sum[k];
+}
+
+// The last lags after the groups of sixteen (fewer than sixteen), in one loop: up to three registers of
+// four and up to three scalars.
+void xcorrFewLags (const float* x, const float* y, float* xcorr, int len, int lags) noexcept
+{
+    using Kernel = void (*) (const float*, const float*, float*, int);
+    static constexpr Kernel kernels[4][4] {
+        { nullptr, xcorrLagsSse<0, 1>, xcorrLagsSse<0, 2>, xcorrLagsSse<0, 3> },
+        { xcorrLagsSse<1, 0>, xcorrLagsSse<1, 1>, xcorrLagsSse<1, 2>, xcorrLagsSse<1, 3> },
+        { xcorrLagsSse<2, 0>, xcorrLagsSse<2, 1>, xcorrLagsSse<2, 2>, xcorrLagsSse<2, 3> },
+        { xcorrLagsSse<3, 0>, xcorrLagsSse<3, 1>, xcorrLagsSse<3, 2>, xcorrLagsSse<3, 3> },
+    };
+    if (lags > 0 && lags < 16)
+        kernels[lags / 4][lags % 4] (x, y, xcorr, len);
+}
+
+void pitchXcorrBaseline (const float* x, const float* y, float* xcorr, int len, int lags) noexcept
+{
+    int lag = 0;
+#if VELMOR_RNN_SSE2
+    for (; lag + 16 <= lags; lag += 16)
+        xcorrLagsSse<4, 0> (x, y + lag, xcorr + lag, len);
+    xcorrFewLags (x, y + lag, xcorr + lag, len, lags - lag);
+#else
+    for (; lag + 3 <= lags; lag += 3)
+        xcorrLagsSse<0, 3> (x, y + lag, xcorr + lag, len);
+    xcorrFewLags (x, y + lag, xcorr + lag, len, lags - lag);
+#endif
+}
+
+#if VELMOR_RNN_AVX2
+// Thirty-two lags in four registers of eight.
+VELMOR_RNN_AVX2_TARGET void xcorr32LagsAvx2 (const float* x, const float* y, float* xcorr, int len) noexcept
+{
+    __m256 a = _mm256_setzero_ps(), b = a, c = a, d = a;
+    for (int j = 0; j < len; ++j)
+    {
+        const __m256 xj = _mm256_set1_ps (x[j]);
+        a = _mm256_add_ps (a, _mm256_mul_ps (xj, _mm256_loadu_ps (y + j)));
+        b = _mm256_add_ps (b, _mm256_mul_ps (xj, _mm256_loadu_ps (y + j + 8)));
+        c = _mm256_add_ps (c, _mm256_mul_ps (xj, _mm256_loadu_ps (y + j + 16)));
+        d = _mm256_add_ps (d, _mm256_mul_ps (xj, _mm256_loadu_ps (y + j + 24)));
+    }
+    _mm256_storeu_ps (xcorr, a);
+    _mm256_storeu_ps (xcorr + 8, b);
+    _mm256_storeu_ps (xcorr + 16, c);
+    _mm256_storeu_ps (xcorr + 24, d);
+}
+
+VELMOR_RNN_AVX2_TARGET void pitchXcorrAvx2 (const float* x, const float* y, float* xcorr, int len, int lags) noexcept
+{
+    int lag = 0;
+    for (; lag + 32 <= lags; lag += 32)
+        xcorr32LagsAvx2 (x, y + lag, xcorr + lag, len);
+    pitchXcorrBaseline (x, y + lag, xcorr + lag, len, lags - lag);
+}
+#endif
+} // namespace
+
+extern "C" int velmorRnnFft (uint8_t* base, uint64_t size, uint32_t state, uint32_t in, uint32_t out, int kernels)
+{
+    if (kernels != velmorRnnBaseline && kernels != velmorRnnWidest)
+        return 0;
+    return fftNative (Memory (base, size), state, in, out) ? 1 : 0;
+}
+
+extern "C" int velmorRnnPitchXcorr (uint8_t* base, uint64_t size, uint32_t x, uint32_t y, uint32_t xcorr, int32_t len,
+                                    int32_t lags, int kernels)
+{
+    if ((kernels != velmorRnnBaseline && kernels != velmorRnnWidest) || len <= 0 || lags <= 0 || len > (1 << 20)
+        || lags > (1 << 20))
+        return 0;
+
+    const Memory memory (base, size);
+    const uint64_t xBytes = 4ull * static_cast<uint64_t> (len), yBytes = 4ull * static_cast<uint64_t> (len + lags - 1);
+    const uint64_t outBytes = 4ull * static_cast<uint64_t> (lags);
+    if (! floatAligned (x) || ! floatAligned (y) || ! floatAligned (xcorr) || ! memory.holds (x, xBytes)
+        || ! memory.holds (y, yBytes) || ! memory.holds (xcorr, outBytes) || overlaps (xcorr, outBytes, x, xBytes)
+        || overlaps (xcorr, outBytes, y, yBytes))
+        return 0;
+
+    const auto* xs = reinterpret_cast<const float*> (memory.at (x));
+    const auto* ys = reinterpret_cast<const float*> (memory.at (y));
+    auto* out = reinterpret_cast<float*> (memory.at (xcorr));
+#if VELMOR_RNN_AVX2
+    if (kernels == velmorRnnWidest && hasAvx2)
+        pitchXcorrAvx2 (xs, ys, out, len, lags);
+    else
+#endif
+        pitchXcorrBaseline (xs, ys, out, len, lags);
     return 1;
 }

@@ -1,4 +1,5 @@
-/* Native stand-ins for the translated module's hottest functions, working on its linear memory.
+/* Native stand-ins for the translated module's hottest functions, working on its linear memory: the
+   linear layers, the FFT and the pitch cross-correlation.
    The translated function stays as the fallback for anything a stand-in does not take. */
 #ifndef VELMOR_RNNOISE_NATIVE_H
 #define VELMOR_RNNOISE_NATIVE_H
@@ -36,6 +37,16 @@ struct Z_a_instance_t
    code writes. The caller then runs the translated function, which traps where it must. */
 int velmorRnnComputeLinear (uint8_t* memory, uint64_t memorySize, uint32_t stackPointer, uint32_t layer,
                             uint32_t out, uint32_t in, int kernels);
+
+/* The library's FFT (rnn_fft_c) of the state at `state`, from `in` to `out`, and its pitch cross-
+   correlation (rnn_pitch_xcorr: xcorr[i] = the sum over j < len of x[j] * y[i + j], for i < lags), with
+   velmorRnnBaseline or velmorRnnWidest kernels: the same floats as the translated functions, bit for
+   bit. Each returns 0 without writing anything when it does not take the call (a state or arguments it
+   does not know, an address out of bounds, an output overlapping what it reads); the caller then runs
+   the translated function. */
+int velmorRnnFft (uint8_t* memory, uint64_t memorySize, uint32_t state, uint32_t in, uint32_t out, int kernels);
+int velmorRnnPitchXcorr (uint8_t* memory, uint64_t memorySize, uint32_t x, uint32_t y, uint32_t xcorr, int32_t len,
+                         int32_t lags, int kernels);
 
 #ifdef __cplusplus
 }
