@@ -96,6 +96,16 @@ VelmorLookAndFeel::VelmorLookAndFeel()
     applyThemeColours();
 }
 
+juce::Font VelmorLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    return getUiFont (juce::jmin (16.0f, (float) box.getHeight() * 0.85f));
+}
+
+juce::Font VelmorLookAndFeel::getPopupMenuFont()
+{
+    return getUiFont (17.0f);
+}
+
 void VelmorLookAndFeel::applyThemeColours()
 {
     const auto& theme = getCurrentTheme();

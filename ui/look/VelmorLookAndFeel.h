@@ -21,6 +21,11 @@ public:
     void drawComboBox (juce::Graphics&, int width, int height, bool down, int buttonX, int buttonY,
                        int buttonWidth, int buttonHeight, juce::ComboBox&) override;
 
+    // Combo boxes and their menus write in the interface font, at the framework's sizes, so that
+    // their texts match the captions around them.
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+    juce::Font getPopupMenuFont() override;
+
     void drawLabel (juce::Graphics&, juce::Label&) override;
     juce::Font getLabelFont (juce::Label&) override;
 
