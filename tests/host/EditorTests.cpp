@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 using namespace velmor::host;
@@ -11,11 +12,29 @@ namespace
 {
 // Shows a real window: runs on a private X server of its own (see CMakeLists.txt).
 class PluginEditorHostTest : public PluginHostTest {};
+
+// The plain value the plug-in itself holds, from the state it hands the host: the host keeps the
+// component's state as base64 inside a wrapper of its own. NaN when it is not there.
+float pluginsOwnValue (Instance& instance, const juce::String& parameterId)
+{
+    const auto state = saveState (instance);
+    const auto outer = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
+    if (component == nullptr)
+        return std::numeric_limits<float>::quiet_NaN();
+
+    juce::MemoryBlock inner;
+    inner.fromBase64Encoding (component->getAllSubText());
+    const auto tree = juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int) inner.getSize());
+    auto* parameter = tree != nullptr ? tree->getChildByAttribute ("id", parameterId) : nullptr;
+    return parameter != nullptr ? (float) parameter->getDoubleAttribute ("value") : std::numeric_limits<float>::quiet_NaN();
+}
 } // namespace
 
 // A host opens the plug-in's window and closes it again, more than once, while its audio thread
-// keeps playing: the editor is the plug-in's own at its fixed size, and processing stays clean and
-// allocation-free throughout.
+// keeps playing: the editor is the plug-in's own at its fixed size, the first window of a new
+// instance gives every module its first preset and later ones leave the settings alone, and
+// processing stays clean and allocation-free throughout.
 TEST_F (PluginEditorHostTest, EditorOpensAndClosesWhileBlocksRunWithoutAllocating)
 {
     constexpr double sampleRate = 48000.0;
@@ -75,6 +94,15 @@ TEST_F (PluginEditorHostTest, EditorOpensAndClosesWhileBlocksRunWithoutAllocatin
         editor.reset();
         pumpMessages (150);
         EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+
+        // "Close Quarters" has a decay of 0.9 s; the host then sets one of its own.
+        if (round == 0)
+        {
+            EXPECT_NEAR (pluginsOwnValue (*plugin, "atmosphere_reverb_decay"), 0.9f, 1.0e-4f);
+            setNormalised (*plugin, "atmosphere_reverb_decay", 0.5f);
+            pumpMessages (100);
+        }
+        EXPECT_NEAR (pluginsOwnValue (*plugin, "atmosphere_reverb_decay"), 5.05f, 1.0e-3f);
     }
 
     stop = true;
