@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -36,17 +38,27 @@ public:
 
     bool isOpen() const { return display != nullptr; }
 
+    // Returns once the framework has seen the pointer arrive, so a slow machine cannot let the next
+    // press land before the move.
     void moveTo (juce::Point<int> screenPoint)
     {
+        waitUntilMapped (screenPoint);
         const auto physical = (screenPoint.toFloat() * scale()).roundToInt();
         XTestFakeMotionEvent (display, -1, physical.x, physical.y, CurrentTime);
         settle();
+        if (juce::Desktop::getInstance().findComponentAt (screenPoint) != nullptr)
+            waitUntil ([screenPoint]
+                       { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt().getDistanceFrom (screenPoint) <= 1; });
     }
 
+    // Returns once the framework has seen the button go down or up (wheel buttons are not held).
     void press (int button, bool down)
     {
         XTestFakeButtonEvent (display, (unsigned int) button, down ? True : False, CurrentTime);
         settle();
+        if (button >= leftButton && button <= rightButton
+            && juce::Desktop::getInstance().findComponentAt (juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt()) != nullptr)
+            waitUntil ([down] { return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() == down; });
     }
 
     void click (juce::Point<int> screenPoint, int button)
@@ -131,6 +143,29 @@ private:
     {
         XFlush (display);
         pumpMessages (60);
+    }
+
+    static void waitUntil (const std::function<bool()>& condition)
+    {
+        for (int waited = 0; waited < 2000 && ! condition(); waited += 10)
+            pumpMessages (10);
+    }
+
+    // A window shown a moment ago may not be on the server's screen yet: input sent now would go
+    // to whatever lies beneath it.
+    void waitUntilMapped (juce::Point<int> screenPoint)
+    {
+        auto* hit = juce::Desktop::getInstance().findComponentAt (screenPoint);
+        auto* peer = hit != nullptr ? hit->getPeer() : nullptr;
+        if (peer == nullptr)
+            return;
+        const auto window = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+        waitUntil ([this, window]
+                   {
+                       XWindowAttributes attributes {};
+                       XSync (display, False);
+                       return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+                   });
     }
 
     Display* display;

@@ -7,12 +7,11 @@
 #include "ui/look/Themes.h"
 #include "ui/look/Vodovev3E.h"
 
+#include "ui/FakeInput.h"
 #include "ui/UiTestHelpers.h"
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 // Xlib's event names would hide the framework's classes of the same names in the tests.
 #undef KeyPress
 #undef KeyRelease
@@ -53,42 +52,25 @@ struct SwitchWatch final : juce::AudioProcessorParameter::Listener
     int begins = 0, ends = 0;
 };
 
-// The private X server's pointer, moved and pressed through XTest: the framework receives the events
-// as from a hand on a mouse, with hover, focus and modal blocking as they come.
+// The private X server's pointer, moved and pressed over components: the framework receives the
+// events as from a hand on a mouse, with hover, focus and modal blocking as they come.
 class Pointer
 {
 public:
-    static constexpr int left = 1, right = 3;
+    static constexpr int left = uitest::leftButton, right = uitest::rightButton;
 
-    Pointer() : display (XOpenDisplay (nullptr)) {}
-    ~Pointer()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
+    bool isOpen() const { return input.isOpen(); }
 
-    bool isOpen() const { return display != nullptr; }
-
-    void moveTo (juce::Component& target)
-    {
-        const auto centre = target.getScreenBounds().getCentre();
-        XTestFakeMotionEvent (display, -1, centre.x, centre.y, CurrentTime);
-        settle();
-    }
+    void moveTo (juce::Component& target) { input.moveTo (target.getScreenBounds().getCentre()); }
 
     // Presses over the target and holds the button a moment, as a hand does.
     void press (juce::Component& target, int button = left)
     {
         moveTo (target);
-        XTestFakeButtonEvent (display, (unsigned int) button, True, CurrentTime);
-        settle();
+        input.press (button, true);
     }
 
-    void release (int button = left)
-    {
-        XTestFakeButtonEvent (display, (unsigned int) button, False, CurrentTime);
-        settle();
-    }
+    void release (int button = left) { input.press (button, false); }
 
     void click (juce::Component& target, int button = left)
     {
@@ -99,13 +81,7 @@ public:
     }
 
 private:
-    void settle()
-    {
-        XFlush (display);
-        uitest::pumpMessages (60);
-    }
-
-    Display* display;
+    uitest::FakeInput input;
 };
 
 inline std::vector<juce::CallOutBox*> openCallOuts()
