@@ -293,7 +293,7 @@ struct BlockSums
 
 // Runs one row block whose blocks come from `nextInput` (a position in x per block).
 template <typename NextInput>
-void int8RowBlock (float* out, const float* scale, const uint8_t*& weights, int32_t count,
+inline void int8RowBlock (float* out, const float* scale, const uint8_t*& weights, int32_t count,
                    const int16_t* x, NextInput&& nextInput) noexcept
 {
 #if VELMOR_RNN_SSE2
@@ -375,7 +375,7 @@ VELMOR_RNN_AVX2_TARGET inline __m256 rowsAvx2 (const __m256i& first, const __m25
 
 // The same row block as int8RowBlock, a row pair's four weights widened at once.
 template <typename NextInput>
-VELMOR_RNN_AVX2_TARGET void int8RowBlockAvx2 (float* out, const float* scale, const uint8_t*& weights, int32_t count,
+VELMOR_RNN_AVX2_TARGET inline void int8RowBlockAvx2 (float* out, const float* scale, const uint8_t*& weights, int32_t count,
                                              const int16_t* x, NextInput&& nextInput) noexcept
 {
     __m256 y;
@@ -400,49 +400,80 @@ VELMOR_RNN_AVX2_TARGET void int8RowBlockAvx2 (float* out, const float* scale, co
 }
 #endif
 
-// One row block, in the widest form this processor has unless the baseline is asked for.
-template <typename NextInput>
-void int8Rows (bool widest, float* out, const float* scale, const uint8_t*& weights, int32_t count,
-               const int16_t* x, NextInput&& nextInput) noexcept
+// Where each block of a row block reads its four inputs: a sparse layer's index, or a dense layer's
+// inputs in order. The layer loops keep them by value, in registers: through a reference, each
+// block's read of the cursor would wait on the store of the block before.
+struct DenseInputs
+{
+    int32_t blocks;
+    int32_t position = -4;
+
+    int32_t rowBlock() noexcept
+    {
+        position = -4;
+        return blocks;
+    }
+    int32_t next() noexcept { return position += 4; }
+    bool isValid() const noexcept { return true; }
+};
+
+struct SparseInputs
+{
+    PositionReader reader;
+
+    int32_t rowBlock() noexcept
+    {
+        const int32_t count = reader.count();
+        return count > 0 ? count : 0;
+    }
+    int32_t next() noexcept { return reader.position(); }
+    bool isValid() const noexcept { return reader.isValid(); }
+};
+
+template <typename Inputs>
+bool int8Layer (float* out, const float* scale, const uint8_t* weights, int32_t outputs, Inputs inputs, const int16_t* x) noexcept
+{
+    for (int row = 0; row < outputs; row += 8)
+        int8RowBlock (out + row, scale + row, weights, inputs.rowBlock(), x, [&inputs] { return inputs.next(); });
+    return inputs.isValid();
+}
+
+#if VELMOR_RNN_AVX2
+template <typename Inputs>
+VELMOR_RNN_AVX2_TARGET bool int8LayerAvx2 (float* out, const float* scale, const uint8_t* weights, int32_t outputs,
+                                           Inputs inputs, const int16_t* x) noexcept
+{
+    for (int row = 0; row < outputs; row += 8)
+        int8RowBlockAvx2 (out + row, scale + row, weights, inputs.rowBlock(), x, [&inputs] { return inputs.next(); });
+    return inputs.isValid();
+}
+#endif
+
+// A whole int8 layer, in the widest form this processor has unless the baseline is asked for.
+template <typename Inputs>
+bool int8Rows (bool widest, float* out, const float* scale, const uint8_t* weights, int32_t outputs, Inputs inputs,
+               const int16_t* x) noexcept
 {
 #if VELMOR_RNN_AVX2
     if (widest && hasAvx2)
-    {
-        int8RowBlockAvx2 (out, scale, weights, count, x, nextInput);
-        return;
-    }
+        return int8LayerAvx2 (out, scale, weights, outputs, inputs, x);
 #else
     (void) widest;
 #endif
-    int8RowBlock (out, scale, weights, count, x, nextInput);
+    return int8Layer (out, scale, weights, outputs, inputs, x);
 }
 
 bool sparseInt8 (bool widest, const Memory& memory, const LinearLayer& layer, float* out, const int16_t* x) noexcept
 {
-    PositionReader index (memory.at (layer.weightsIndex), layer.inputs);
-    const uint8_t* weights = memory.at (layer.int8Weights);
-    const auto* scale = reinterpret_cast<const float*> (memory.at (layer.scale));
-
-    for (int row = 0; row < layer.outputs; row += 8)
-    {
-        const int32_t count = index.count();
-        int8Rows (widest, out + row, scale + row, weights, count > 0 ? count : 0, x, [&index] { return index.position(); });
-    }
-
-    return index.isValid();
+    const SparseInputs inputs { PositionReader (memory.at (layer.weightsIndex), layer.inputs) };
+    return int8Rows (widest, out, reinterpret_cast<const float*> (memory.at (layer.scale)), memory.at (layer.int8Weights),
+                     layer.outputs, inputs, x);
 }
 
 void denseInt8 (bool widest, const Memory& memory, const LinearLayer& layer, float* out, const int16_t* x) noexcept
 {
-    const uint8_t* weights = memory.at (layer.int8Weights);
-    const auto* scale = reinterpret_cast<const float*> (memory.at (layer.scale));
-    const int32_t blocks = layer.inputs / 4;
-
-    for (int row = 0; row < layer.outputs; row += 8)
-    {
-        int32_t position = -4;
-        int8Rows (widest, out + row, scale + row, weights, blocks, x, [&position] { return position += 4; });
-    }
+    int8Rows (widest, out, reinterpret_cast<const float*> (memory.at (layer.scale)), memory.at (layer.int8Weights),
+              layer.outputs, DenseInputs { layer.inputs / 4 }, x);
 }
 
 bool overlaps (uint32_t a, uint64_t aBytes, uint32_t b, uint64_t bBytes) noexcept
