@@ -10,6 +10,8 @@
 #include <complex>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -113,6 +115,8 @@ struct Layer
     bool bias = false, diag = false;
     // Int8 weights and inputs at full scale, so that a row's float sum passes 2^24 and rounds.
     bool largeSums = false;
+    // Inputs where the quantisation is delicate: halves, the edges of the 32-bit range, non-finite values.
+    bool edgeInputs = false;
 };
 
 // A module memory of our own with an unreadable page right after it, so that a read past its end
@@ -214,6 +218,17 @@ BuiltLayer build (LayerMemory& memory, const Layer& spec, unsigned seed)
     if (spec.largeSums)
         for (int j = 0; j < cols; ++j)
             in[(size_t) j] = j % 4 == 3 ? 126.0f / 127.0f : 1.0f;
+    if (spec.edgeInputs)
+    {
+        const float inf = std::numeric_limits<float>::infinity();
+        const float edges[] { -0.5f / 127.0f, -1.5f / 127.0f, 0.5f / 127.0f, 2.5f / 127.0f, -0.0f, -1.0e-30f,
+                              std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1.0e10f, -1.0e10f,
+                              8454660.0f, -8454660.0f, 8454661.0f, -8454661.0f, 16909320.0f, -16909320.0f,
+                              -16909321.0f, 16909322.0f, -16909330.0f, -1.0078740f, 3.0e-3f, -7.5f / 127.0f };
+        // Then random ones; groups of four mix easy and delicate inputs.
+        for (size_t j = 0; j < std::size (edges) && j < in.size(); ++j)
+            in[j] = edges[j];
+    }
 
     std::vector<float> y ((size_t) rows, 0.0f), floatWeights;
     std::vector<int8_t> int8Weights;
@@ -325,6 +340,8 @@ TEST (RnnoiseKernels, EveryLayerKindMatchesTheLibrarysArithmeticExactly)
         { Weights::denseInt8, 24, 8, true, true },
         { Weights::denseInt8, 16, 1100 },              // more than 256 blocks a row: summed block by block
         { Weights::denseInt8, 8, 1200, false, false, true }, // and there the float sums round
+        { Weights::denseInt8, 16, 96, true, false, false, true },
+        { Weights::sparseInt8, 24, 64, false, false, false, true },
     };
 
     for (const int kernels : { velmorRnnWidest, velmorRnnBaseline })

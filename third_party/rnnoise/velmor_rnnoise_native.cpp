@@ -163,6 +163,45 @@ int8_t quantise (float x) noexcept
     return static_cast<int8_t> (static_cast<uint8_t> (static_cast<uint32_t> (whole) & 0xffu));
 }
 
+// quantise over a layer's inputs, four at a time where 127 x is well inside the 32-bit range (there the
+// truncation, corrected down for negative fractions, is the floor); one by one elsewhere, NaN included.
+void quantiseAll (const float* in, int16_t* x, int32_t count) noexcept
+{
+    int32_t j = 0;
+#if VELMOR_RNN_SSE2
+    const __m128 limit = _mm_set1_ps (1073741824.0f); // 2^30
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128d half = _mm_set1_pd (0.5);
+    for (; j + 4 <= count; j += 4)
+    {
+        const __m128 scaled = _mm_mul_ps (_mm_set1_ps (127.0f), _mm_loadu_ps (in + j));
+        if (_mm_movemask_ps (_mm_cmplt_ps (_mm_and_ps (scaled, magnitude), limit)) != 0xf)
+        {
+            for (int k = 0; k < 4; ++k)
+                x[j + k] = quantise (in[j + k]);
+            continue;
+        }
+
+        // Each half as doubles, + 0.5 (exact), truncated, minus one where the truncation rose above.
+        const auto floorOf = [half] (__m128d value) noexcept
+        {
+            const __m128d y = _mm_add_pd (value, half);
+            const __m128i truncated = _mm_cvttpd_epi32 (y);
+            const __m128d above = _mm_cmpgt_pd (_mm_cvtepi32_pd (truncated), y);
+            return _mm_add_epi32 (truncated, _mm_shuffle_epi32 (_mm_castpd_si128 (above), _MM_SHUFFLE (3, 3, 2, 0)));
+        };
+        const __m128i low = floorOf (_mm_cvtps_pd (scaled));
+        const __m128i high = floorOf (_mm_cvtps_pd (_mm_movehl_ps (scaled, scaled)));
+        // Each whole number's low byte, sign-extended, as sixteen-bit values.
+        __m128i whole = _mm_unpacklo_epi64 (low, high);
+        whole = _mm_srai_epi32 (_mm_slli_epi32 (whole, 24), 24);
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (x + j), _mm_packs_epi32 (whole, whole));
+    }
+#endif
+    for (; j < count; ++j)
+        x[j] = quantise (in[j]);
+}
+
 //==============================================================================
 // Float weights, sparse: eight rows by four inputs a block, the weights of input l for rows 0..7 at
 // w[8l .. 8l+7]. Each row adds input 0, 1, 2, 3 in turn, as the library does.
@@ -207,12 +246,64 @@ bool sparseFloat (const Memory& memory, const LinearLayer& layer, float* out, co
     return index.isValid();
 }
 
+#if VELMOR_RNN_AVX2
+bool cpuHasAvx2() noexcept
+{
+ #if defined(_MSC_VER) && ! defined(__clang__)
+    int info[4];
+    __cpuid (info, 0);
+    if (info[0] < 7)
+        return false;
+    __cpuid (info, 1);
+    const bool osSavesYmm = ((info[2] >> 27) & 1) != 0 && ((info[2] >> 28) & 1) != 0 && (_xgetbv (0) & 6) == 6;
+    __cpuidex (info, 7, 0);
+    return osSavesYmm && ((info[1] >> 5) & 1) != 0;
+ #else
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+ #endif
+}
+
+// Read once when the library loads, never on the audio thread.
+const bool hasAvx2 = cpuHasAvx2();
+
+// Thirty-two rows at a time in four registers of eight, each row summed as denseFloat sums it.
+VELMOR_RNN_AVX2_TARGET int denseFloatRowsAvx2 (int rows, int cols, float* out, const float* weights, const float* in) noexcept
+{
+    int row = 0;
+    for (; row + 32 <= rows; row += 32)
+    {
+        __m256 y0 = _mm256_setzero_ps(), y1 = y0, y2 = y0, y3 = y0;
+        const float* w = weights + row;
+        for (int j = 0; j < cols; ++j, w += rows)
+        {
+            const __m256 xj = _mm256_set1_ps (in[j]);
+            y0 = _mm256_add_ps (y0, _mm256_mul_ps (_mm256_loadu_ps (w), xj));
+            y1 = _mm256_add_ps (y1, _mm256_mul_ps (_mm256_loadu_ps (w + 8), xj));
+            y2 = _mm256_add_ps (y2, _mm256_mul_ps (_mm256_loadu_ps (w + 16), xj));
+            y3 = _mm256_add_ps (y3, _mm256_mul_ps (_mm256_loadu_ps (w + 24), xj));
+        }
+        _mm256_storeu_ps (out + row, y0);
+        _mm256_storeu_ps (out + row + 8, y1);
+        _mm256_storeu_ps (out + row + 16, y2);
+        _mm256_storeu_ps (out + row + 24, y3);
+    }
+    return row;
+}
+#endif
+
 // Float weights, dense and column-major (input j's weights for all rows at w[j * rows]). Each row
 // starts at zero and adds its inputs in order.
-void denseFloat (const LinearLayer& layer, float* out, const float* weights, const float* in) noexcept
+void denseFloat (bool widest, const LinearLayer& layer, float* out, const float* weights, const float* in) noexcept
 {
     const int rows = layer.outputs, cols = layer.inputs;
     int row = 0;
+#if VELMOR_RNN_AVX2
+    if (widest && hasAvx2)
+        row = denseFloatRowsAvx2 (rows, cols, out, weights, in);
+#else
+    (void) widest;
+#endif
 #if VELMOR_RNN_SSE2
     for (; row + 16 <= rows; row += 16)
     {
@@ -335,26 +426,6 @@ inline void int8RowBlock (float* out, const float* scale, const uint8_t*& weight
 }
 
 #if VELMOR_RNN_AVX2
-bool cpuHasAvx2() noexcept
-{
- #if defined(_MSC_VER) && ! defined(__clang__)
-    int info[4];
-    __cpuid (info, 0);
-    if (info[0] < 7)
-        return false;
-    __cpuid (info, 1);
-    const bool osSavesYmm = ((info[2] >> 27) & 1) != 0 && ((info[2] >> 28) & 1) != 0 && (_xgetbv (0) & 6) == 6;
-    __cpuidex (info, 7, 0);
-    return osSavesYmm && ((info[1] >> 5) & 1) != 0;
- #else
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
- #endif
-}
-
-// Read once when the library loads, never on the audio thread.
-const bool hasAvx2 = cpuHasAvx2();
-
 // Eight lanes: rows 0..3 (first) or 4..7 (second), two half-sums per row.
 VELMOR_RNN_AVX2_TARGET inline void addBlockAvx2 (__m256i& first, __m256i& second, const uint8_t* w, const int16_t* xj) noexcept
 {
@@ -476,6 +547,35 @@ void denseInt8 (bool widest, const Memory& memory, const LinearLayer& layer, flo
               layer.outputs, DenseInputs { layer.inputs / 4 }, x);
 }
 
+// out[i] += bias[i], and the recurrent diagonal's out[i + g m] += diag[i + g m] · in[i] for the three gates:
+// element by element, four at a time (none of them overlaps the outputs).
+void addBias (float* out, const float* bias, int32_t rows) noexcept
+{
+    int32_t i = 0;
+#if VELMOR_RNN_SSE2
+    for (; i + 4 <= rows; i += 4)
+        _mm_storeu_ps (out + i, _mm_add_ps (_mm_loadu_ps (out + i), _mm_loadu_ps (bias + i)));
+#endif
+    for (; i < rows; ++i)
+        out[i] += bias[i];
+}
+
+void addDiagonal (float* out, const float* diag, const float* in, int32_t m) noexcept
+{
+    for (int gate = 0; gate < 3; ++gate)
+    {
+        float* y = out + gate * m;
+        const float* d = diag + gate * m;
+        int32_t i = 0;
+#if VELMOR_RNN_SSE2
+        for (; i + 4 <= m; i += 4)
+            _mm_storeu_ps (y + i, _mm_add_ps (_mm_loadu_ps (y + i), _mm_mul_ps (_mm_loadu_ps (d + i), _mm_loadu_ps (in + i))));
+#endif
+        for (; i < m; ++i)
+            y[i] += d[i] * in[i];
+    }
+}
+
 bool overlaps (uint32_t a, uint64_t aBytes, uint32_t b, uint64_t bBytes) noexcept
 {
     return a < b + bBytes && b < a + aBytes;
@@ -551,7 +651,7 @@ extern "C" int velmorRnnComputeLinear (uint8_t* base, uint64_t size, uint32_t st
         {
             if (! untouchedFloats (layer.floatWeights, 4 * rows * cols))
                 return 0;
-            denseFloat (layer, out, reinterpret_cast<const float*> (memory.at (layer.floatWeights)), in);
+            denseFloat (widest, layer, out, reinterpret_cast<const float*> (memory.at (layer.floatWeights)), in);
         }
     }
     else if (layer.int8Weights != 0)
@@ -561,8 +661,7 @@ extern "C" int velmorRnnComputeLinear (uint8_t* base, uint64_t size, uint32_t st
 
         // The quantised inputs, as sixteen-bit values for the multiply-add.
         int16_t x[maxQuantisedInputs];
-        for (int32_t j = 0; j < layer.inputs; ++j)
-            x[j] = quantise (in[j]);
+        quantiseAll (in, x, layer.inputs);
 
         if (layer.weightsIndex != 0)
         {
@@ -585,23 +684,10 @@ extern "C" int velmorRnnComputeLinear (uint8_t* base, uint64_t size, uint32_t st
     }
 
     if (layer.bias != 0)
-    {
-        const auto* bias = reinterpret_cast<const float*> (memory.at (layer.bias));
-        for (int32_t i = 0; i < layer.outputs; ++i)
-            out[i] += bias[i];
-    }
+        addBias (out, reinterpret_cast<const float*> (memory.at (layer.bias)), layer.outputs);
 
     if (layer.diag != 0)
-    {
-        const auto* diag = reinterpret_cast<const float*> (memory.at (layer.diag));
-        const int32_t m = layer.inputs;
-        for (int32_t i = 0; i < m; ++i)
-        {
-            out[i] += diag[i] * in[i];
-            out[i + m] += diag[i + m] * in[i];
-            out[i + 2 * m] += diag[i + 2 * m] * in[i];
-        }
-    }
+        addDiagonal (out, reinterpret_cast<const float*> (memory.at (layer.diag)), in, layer.inputs);
 
     return 1;
 }
