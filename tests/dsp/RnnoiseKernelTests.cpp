@@ -85,7 +85,8 @@ TEST (RnnoiseKernels, NetworkOutputIsBitIdenticalToTheTranslatedCode)
     {
         const auto translated = runFrames (RnnoiseModule::Kernels::translatedOnly, fixture.samples);
 
-        for (const auto kernels : { RnnoiseModule::Kernels::widest, RnnoiseModule::Kernels::baseline })
+        for (const auto kernels : { RnnoiseModule::Kernels::widest, RnnoiseModule::Kernels::baseline,
+                                    RnnoiseModule::Kernels::avx2 })
         {
             const auto native = runFrames (kernels, fixture.samples);
             ASSERT_EQ (native.size(), translated.size());
@@ -96,7 +97,9 @@ TEST (RnnoiseKernels, NetworkOutputIsBitIdenticalToTheTranslatedCode)
                     firstDifference = i;
 
             EXPECT_EQ (firstDifference, native.size())
-                << fixture.name << (kernels == RnnoiseModule::Kernels::widest ? ", widest" : ", baseline")
+                << fixture.name
+                << (kernels == RnnoiseModule::Kernels::widest ? ", widest"
+                    : kernels == RnnoiseModule::Kernels::avx2 ? ", AVX2" : ", baseline")
                 << ": first difference at sample " << firstDifference << " (frame "
                 << firstDifference / RnnoiseModule::frameSize << ")";
         }
@@ -336,6 +339,7 @@ TEST (RnnoiseKernels, EveryLayerKindMatchesTheLibrarysArithmeticExactly)
         { Weights::sparseFloat, 24, 8, true, true },   // a recurrent layer: bias and diagonal
         { Weights::denseFloat, 19, 7, true },          // sixteen rows, then three one by one
         { Weights::denseFloat, 24, 8, false, true },   // sixteen, then four and four
+        { Weights::denseFloat, 75, 9, true },          // thirty-two twice (or sixteen at a time), then the rest
         { Weights::sparseInt8, 32, 20, true },
         { Weights::denseInt8, 24, 8, true, true },
         { Weights::denseInt8, 16, 1100 },              // more than 256 blocks a row: summed block by block
@@ -344,14 +348,14 @@ TEST (RnnoiseKernels, EveryLayerKindMatchesTheLibrarysArithmeticExactly)
         { Weights::sparseInt8, 24, 64, false, false, false, true },
     };
 
-    for (const int kernels : { velmorRnnWidest, velmorRnnBaseline })
+    for (const int kernels : { velmorRnnWidest, velmorRnnBaseline, velmorRnnAvx2 })
         for (size_t n = 0; n < layers.size(); ++n)
         {
             LayerMemory memory;
             const auto built = build (memory, layers[n], 100u + (unsigned) n);
             ASSERT_EQ (memory.run (built.descriptor, built.out, built.in, kernels), 1) << "layer " << n;
             EXPECT_EQ (memory.floats (built.out, layers[n].rows), built.expected)
-                << "layer " << n << (kernels == velmorRnnWidest ? ", widest" : ", baseline");
+                << "layer " << n << (kernels == velmorRnnWidest ? ", widest" : kernels == velmorRnnAvx2 ? ", AVX2" : ", baseline");
         }
 }
 

@@ -24,10 +24,12 @@
 #if VELMOR_RNN_SSE2 && (defined(__GNUC__) || defined(__clang__))
  #define VELMOR_RNN_AVX2 1
  #define VELMOR_RNN_AVX2_TARGET __attribute__ ((target ("avx2")))
+ #define VELMOR_RNN_VNNI_TARGET __attribute__ ((target ("avx2,avxvnni")))
  #include <immintrin.h>
 #elif VELMOR_RNN_SSE2 && defined(_MSC_VER)
  #define VELMOR_RNN_AVX2 1
  #define VELMOR_RNN_AVX2_TARGET
+ #define VELMOR_RNN_VNNI_TARGET
  #include <immintrin.h>
  #include <intrin.h>
 #else
@@ -264,8 +266,25 @@ bool cpuHasAvx2() noexcept
  #endif
 }
 
+// AVX-VNNI's dot products of bytes, in their 256-bit form.
+bool cpuHasAvxVnni() noexcept
+{
+ #if defined(_MSC_VER) && ! defined(__clang__)
+    int info[4];
+    __cpuid (info, 0);
+    if (info[0] < 7)
+        return false;
+    __cpuidex (info, 7, 1);
+    return ((info[0] >> 4) & 1) != 0;
+ #else
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avxvnni") != 0;
+ #endif
+}
+
 // Read once when the library loads, never on the audio thread.
 const bool hasAvx2 = cpuHasAvx2();
+const bool hasAvxVnni = hasAvx2 && cpuHasAvxVnni();
 
 // Thirty-two rows at a time in four registers of eight, each row summed as denseFloat sums it.
 VELMOR_RNN_AVX2_TARGET int denseFloatRowsAvx2 (int rows, int cols, float* out, const float* weights, const float* in) noexcept
@@ -292,17 +311,23 @@ VELMOR_RNN_AVX2_TARGET int denseFloatRowsAvx2 (int rows, int cols, float* out, c
 }
 #endif
 
+// The instructions a call may use.
+struct Isa
+{
+    bool avx2 = false, vnni = false;
+};
+
 // Float weights, dense and column-major (input j's weights for all rows at w[j * rows]). Each row
 // starts at zero and adds its inputs in order.
-void denseFloat (bool widest, const LinearLayer& layer, float* out, const float* weights, const float* in) noexcept
+void denseFloat (Isa isa, const LinearLayer& layer, float* out, const float* weights, const float* in) noexcept
 {
     const int rows = layer.outputs, cols = layer.inputs;
     int row = 0;
 #if VELMOR_RNN_AVX2
-    if (widest && hasAvx2)
+    if (isa.avx2)
         row = denseFloatRowsAvx2 (rows, cols, out, weights, in);
 #else
-    (void) widest;
+    (void) isa;
 #endif
 #if VELMOR_RNN_SSE2
     for (; row + 16 <= rows; row += 16)
@@ -520,31 +545,87 @@ VELMOR_RNN_AVX2_TARGET bool int8LayerAvx2 (float* out, const float* scale, const
 }
 #endif
 
-// A whole int8 layer, in the widest form this processor has unless the baseline is asked for.
+#if VELMOR_RNN_AVX2
+// A block's four inputs, each plus 128, broadcast to every row's lane.
+VELMOR_RNN_VNNI_TARGET inline __m256i inputsVnni (const uint8_t* x) noexcept
+{
+    int32_t four;
+    std::memcpy (&four, x, sizeof (four));
+    return _mm256_set1_epi32 (four);
+}
+
+// The same sums with AVX-VNNI's byte dot products, which take one operand unsigned: (x + 128) · w
+// summed, less 128 · w summed, is x · w summed, every partial sum exact in 32 bits (at most 256 blocks
+// of 4 · 255 · 128).
 template <typename Inputs>
-bool int8Rows (bool widest, float* out, const float* scale, const uint8_t* weights, int32_t outputs, Inputs inputs,
-               const int16_t* x) noexcept
+VELMOR_RNN_VNNI_TARGET bool int8LayerVnni (float* out, const float* scale, const uint8_t* weights, int32_t outputs,
+                                           Inputs inputs, const int16_t* x, int32_t count) noexcept
+{
+    uint8_t shifted[maxQuantisedInputs];
+    for (int32_t j = 0; j < count; ++j)
+        shifted[j] = static_cast<uint8_t> (x[j] + 128);
+
+    const __m256i offset = _mm256_set1_epi8 (static_cast<char> (0x80));
+    for (int row = 0; row < outputs; row += 8)
+    {
+        const int32_t blocks = inputs.rowBlock();
+        __m256 y;
+        if (sumsExactInIntegers (blocks))
+        {
+            __m256i sum = _mm256_setzero_si256(), correction = sum;
+            for (int32_t j = 0; j < blocks; ++j, weights += 32)
+            {
+                const __m256i w = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (weights));
+                sum = _mm256_dpbusd_avx_epi32 (sum, inputsVnni (shifted + inputs.next()), w);
+                correction = _mm256_dpbusd_avx_epi32 (correction, offset, w);
+            }
+            y = _mm256_cvtepi32_ps (_mm256_sub_epi32 (sum, correction));
+        }
+        else
+        {
+            y = _mm256_setzero_ps();
+            for (int32_t j = 0; j < blocks; ++j, weights += 32)
+            {
+                const __m256i w = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (weights));
+                const __m256i sum = _mm256_dpbusd_avx_epi32 (_mm256_setzero_si256(), inputsVnni (shifted + inputs.next()), w);
+                const __m256i correction = _mm256_dpbusd_avx_epi32 (_mm256_setzero_si256(), offset, w);
+                y = _mm256_add_ps (y, _mm256_cvtepi32_ps (_mm256_sub_epi32 (sum, correction)));
+            }
+        }
+        _mm256_storeu_ps (out + row, _mm256_mul_ps (y, _mm256_loadu_ps (scale + row)));
+    }
+    return inputs.isValid();
+}
+#endif
+
+// A whole int8 layer, in the widest form the call may use.
+template <typename Inputs>
+bool int8Rows (Isa isa, float* out, const float* scale, const uint8_t* weights, int32_t outputs, Inputs inputs,
+               const int16_t* x, int32_t count) noexcept
 {
 #if VELMOR_RNN_AVX2
-    if (widest && hasAvx2)
+    if (isa.vnni)
+        return int8LayerVnni (out, scale, weights, outputs, inputs, x, count);
+    if (isa.avx2)
         return int8LayerAvx2 (out, scale, weights, outputs, inputs, x);
 #else
-    (void) widest;
+    (void) isa;
+    (void) count;
 #endif
     return int8Layer (out, scale, weights, outputs, inputs, x);
 }
 
-bool sparseInt8 (bool widest, const Memory& memory, const LinearLayer& layer, float* out, const int16_t* x) noexcept
+bool sparseInt8 (Isa isa, const Memory& memory, const LinearLayer& layer, float* out, const int16_t* x) noexcept
 {
     const SparseInputs inputs { PositionReader (memory.at (layer.weightsIndex), layer.inputs) };
-    return int8Rows (widest, out, reinterpret_cast<const float*> (memory.at (layer.scale)), memory.at (layer.int8Weights),
-                     layer.outputs, inputs, x);
+    return int8Rows (isa, out, reinterpret_cast<const float*> (memory.at (layer.scale)), memory.at (layer.int8Weights),
+                     layer.outputs, inputs, x, layer.inputs);
 }
 
-void denseInt8 (bool widest, const Memory& memory, const LinearLayer& layer, float* out, const int16_t* x) noexcept
+void denseInt8 (Isa isa, const Memory& memory, const LinearLayer& layer, float* out, const int16_t* x) noexcept
 {
-    int8Rows (widest, out, reinterpret_cast<const float*> (memory.at (layer.scale)), memory.at (layer.int8Weights),
-              layer.outputs, DenseInputs { layer.inputs / 4 }, x);
+    int8Rows (isa, out, reinterpret_cast<const float*> (memory.at (layer.scale)), memory.at (layer.int8Weights),
+              layer.outputs, DenseInputs { layer.inputs / 4 }, x, layer.inputs);
 }
 
 // out[i] += bias[i], and the recurrent diagonal's out[i + g m] += diag[i + g m] · in[i] for the three gates:
@@ -582,15 +663,32 @@ bool overlaps (uint32_t a, uint64_t aBytes, uint32_t b, uint64_t bBytes) noexcep
 }
 
 bool floatAligned (uint32_t address) noexcept { return (address & 3u) == 0; }
+
+bool knownKernels (int kernels) noexcept
+{
+    return kernels == velmorRnnBaseline || kernels == velmorRnnWidest || kernels == velmorRnnAvx2;
+}
+
+Isa isaFor (int kernels) noexcept
+{
+    Isa isa;
+#if VELMOR_RNN_AVX2
+    isa.avx2 = kernels != velmorRnnBaseline && hasAvx2;
+    isa.vnni = kernels == velmorRnnWidest && hasAvxVnni;
+#else
+    (void) kernels;
+#endif
+    return isa;
+}
 } // namespace
 
 extern "C" int velmorRnnComputeLinear (uint8_t* base, uint64_t size, uint32_t stackPointer, uint32_t layerAddress,
                                        uint32_t outAddress, uint32_t inAddress, int kernels)
 {
-    if (kernels != velmorRnnBaseline && kernels != velmorRnnWidest)
+    if (! knownKernels (kernels))
         return 0;
 
-    const bool widest = kernels == velmorRnnWidest;
+    const Isa isa = isaFor (kernels);
     const Memory memory (base, size);
     LinearLayer layer;
     if (! readLayer (memory, layerAddress, layer) || layer.inputs <= 0 || layer.outputs <= 0)
@@ -651,7 +749,7 @@ extern "C" int velmorRnnComputeLinear (uint8_t* base, uint64_t size, uint32_t st
         {
             if (! untouchedFloats (layer.floatWeights, 4 * rows * cols))
                 return 0;
-            denseFloat (widest, layer, out, reinterpret_cast<const float*> (memory.at (layer.floatWeights)), in);
+            denseFloat (isa, layer, out, reinterpret_cast<const float*> (memory.at (layer.floatWeights)), in);
         }
     }
     else if (layer.int8Weights != 0)
@@ -668,14 +766,14 @@ extern "C" int velmorRnnComputeLinear (uint8_t* base, uint64_t size, uint32_t st
             if (! checkIndex (memory, layer, blocks) || ! untouched (layer.int8Weights, 32 * blocks)
                 || ! untouched (layer.weightsIndex, 4 * (rows / 8 + blocks)))
                 return 0;
-            if (! sparseInt8 (widest, memory, layer, out, x))
+            if (! sparseInt8 (isa, memory, layer, out, x))
                 return 0;
         }
         else
         {
             if (layer.inputs % 4 != 0 || ! untouched (layer.int8Weights, rows * cols))
                 return 0;
-            denseInt8 (widest, memory, layer, out, x);
+            denseInt8 (isa, memory, layer, out, x);
         }
     }
     else
@@ -1098,7 +1196,7 @@ VELMOR_RNN_AVX2_TARGET void pitchXcorrAvx2 (const float* x, const float* y, floa
 
 extern "C" int velmorRnnFft (uint8_t* base, uint64_t size, uint32_t state, uint32_t in, uint32_t out, int kernels)
 {
-    if (kernels != velmorRnnBaseline && kernels != velmorRnnWidest)
+    if (! knownKernels (kernels))
         return 0;
     return fftNative (Memory (base, size), state, in, out) ? 1 : 0;
 }
@@ -1106,7 +1204,7 @@ extern "C" int velmorRnnFft (uint8_t* base, uint64_t size, uint32_t state, uint3
 extern "C" int velmorRnnPitchXcorr (uint8_t* base, uint64_t size, uint32_t x, uint32_t y, uint32_t xcorr, int32_t len,
                                     int32_t lags, int kernels)
 {
-    if ((kernels != velmorRnnBaseline && kernels != velmorRnnWidest) || len <= 0 || lags <= 0 || len > (1 << 20)
+    if (! knownKernels (kernels) || len <= 0 || lags <= 0 || len > (1 << 20)
         || lags > (1 << 20))
         return 0;
 
@@ -1122,7 +1220,7 @@ extern "C" int velmorRnnPitchXcorr (uint8_t* base, uint64_t size, uint32_t x, ui
     const auto* ys = reinterpret_cast<const float*> (memory.at (y));
     auto* out = reinterpret_cast<float*> (memory.at (xcorr));
 #if VELMOR_RNN_AVX2
-    if (kernels == velmorRnnWidest && hasAvx2)
+    if (isaFor (kernels).avx2)
         pitchXcorrAvx2 (xs, ys, out, len, lags);
     else
 #endif

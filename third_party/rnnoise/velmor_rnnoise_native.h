@@ -13,12 +13,14 @@ extern "C" {
 struct Z_rnnoise_instance_t;
 
 /* Which code runs the linear layers: the translated function, the native kernel with the SSE2 every
-   x86-64 processor has, or the native kernel with the widest instructions this processor has. */
+   x86-64 processor has, the native kernel with the widest instructions this processor has, or with
+   AVX2 where the processor has it but none of the wider (dot-product) instructions. */
 enum
 {
     velmorRnnTranslated = 0,
     velmorRnnBaseline = 1,
-    velmorRnnWidest = 2
+    velmorRnnWidest = 2,
+    velmorRnnAvx2 = 3
 };
 
 /* The module's imports: its own instance, and the kernels it runs. */
@@ -30,7 +32,7 @@ struct Z_a_instance_t
 
 /* One linear layer (the library's compute_linear) on the layer descriptor at `layer`, writing the
    outputs at `out` from the inputs at `in`, all addresses in `memory`, with velmorRnnBaseline or
-   velmorRnnWidest kernels; `stackPointer` is the module's, below which the translated code keeps an
+   velmorRnnWidest (or velmorRnnAvx2) kernels; `stackPointer` is the module's, below which the translated code keeps an
    int8 layer's quantised inputs. Gives the same floats as the translated function, bit for bit (NaN
    payloads aside). Returns 0 without computing anything final when it does not take the call: a
    descriptor it does not know, an address out of bounds, operands overlapping what the translated
@@ -40,7 +42,7 @@ int velmorRnnComputeLinear (uint8_t* memory, uint64_t memorySize, uint32_t stack
 
 /* The library's FFT (rnn_fft_c) of the state at `state`, from `in` to `out`, and its pitch cross-
    correlation (rnn_pitch_xcorr: xcorr[i] = the sum over j < len of x[j] * y[i + j], for i < lags), with
-   velmorRnnBaseline or velmorRnnWidest kernels: the same floats as the translated functions, bit for
+   velmorRnnBaseline, velmorRnnWidest or velmorRnnAvx2 kernels: the same floats as the translated functions, bit for
    bit. Each returns 0 without writing anything when it does not take the call (a state or arguments it
    does not know, an address out of bounds, an output overlapping what it reads); the caller then runs
    the translated function. */
