@@ -181,6 +181,11 @@ public:
         return velmorRnnPitchXcorr (bytes, memorySize, x, y, out, len, lags, kernels);
     }
 
+    int activation (uint32_t out, uint32_t in, int32_t n, int32_t kind, int kernels = velmorRnnWidest)
+    {
+        return velmorRnnActivation (bytes, memorySize, out, in, n, kind, kernels);
+    }
+
 private:
     void* mapped = nullptr;
     uint8_t* bytes = nullptr;
@@ -590,5 +595,67 @@ TEST (RnnoiseKernels, FftAndPitchCorrelationTakeOnlyWhatTheyCanComputeSafely)
     };
     for (const auto& refusal : xcorrRefusals)
         EXPECT_EQ (memory.xcorr (refusal.x, refusal.y, refusal.out, refusal.len, refusal.lags, refusal.kernels), 0) << refusal.name;
+}
+
+// The network's own frames hold the activations to the translated code; here what they do at the
+// edges, and what they refuse.
+TEST (RnnoiseKernels, ActivationsGiveOneResultPerInputAndTakeOnlyWhatTheyCanComputeSafely)
+{
+    constexpr int32_t sigmoid = 1, tanh = 2;
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> inputs { 0.0f, -0.0f, 0.3f, -0.3f, 4.5f, -4.5f, 40.0f, -40.0f, 1.0e30f, inf, -inf,
+                                      std::numeric_limits<float>::quiet_NaN(), 1.0e-20f };
+    auto bits = [] (float f) { uint32_t b; std::memcpy (&b, &f, 4); return b; };
+
+    for (const int32_t kind : { sigmoid, tanh })
+    {
+        // Each input alone (the one-by-one tail) and among the others (the four-at-a-time body) gives the
+        // same bits, in place or apart.
+        LayerMemory memory;
+        const uint32_t in = memory.put (inputs), apart = memory.reserve (inputs.size());
+        ASSERT_EQ (memory.activation (apart, in, (int32_t) inputs.size(), kind), 1);
+        const auto together = memory.floats (apart, (int) inputs.size());
+        for (size_t i = 0; i < inputs.size(); ++i)
+        {
+            const uint32_t one = memory.put (std::vector<float> { inputs[i] });
+            ASSERT_EQ (memory.activation (one, one, 1, kind, velmorRnnBaseline), 1);
+            EXPECT_EQ (bits (memory.floats (one, 1)[0]), bits (together[i])) << "activation " << kind << ", input " << inputs[i];
+        }
+
+        // Saturated, odd or centred, and NaN as the translation gives it.
+        const float middle = kind == sigmoid ? 0.5f : 0.0f;
+        EXPECT_EQ (together[0], middle);
+        EXPECT_EQ (together[6], 1.0f);
+        EXPECT_EQ (together[7], kind == sigmoid ? 0.0f : -1.0f);
+        EXPECT_EQ (together[2] - middle, middle - together[3]);
+        EXPECT_EQ (bits (together[11]), 0x7fc00000u);
+        if (kind == tanh)
+            EXPECT_TRUE (std::signbit (together[1]));
+    }
+
+    constexpr uint32_t end = LayerMemory::memorySize;
+    LayerMemory memory;
+    const uint32_t in = memory.put (std::vector<float> (64, 0.25f));
+    const struct
+    {
+        const char* name;
+        uint32_t out, in;
+        int32_t n, kind;
+        int kernels;
+    } refusals[] {
+        { "output a little past the input", in + 4, in, 64, tanh, velmorRnnWidest },
+        { "input a little past the output", in, in + 8, 32, sigmoid, velmorRnnWidest },
+        { "output past the end", end - 16, in, 64, tanh, velmorRnnWidest },
+        { "input past the end", in, end - 16, 64, tanh, velmorRnnWidest },
+        { "unaligned", in + 2, in + 2, 8, tanh, velmorRnnWidest },
+        { "nothing to do", in, in, 0, tanh, velmorRnnWidest },
+        { "another activation", in, in, 64, 3, velmorRnnWidest },
+        { "no kernel asked for", in, in, 64, tanh, velmorRnnTranslated },
+    };
+    for (const auto& refusal : refusals)
+    {
+        EXPECT_EQ (memory.activation (refusal.out, refusal.in, refusal.n, refusal.kind, refusal.kernels), 0) << refusal.name;
+        EXPECT_EQ (memory.floats (in, 64), std::vector<float> (64, 0.25f)) << refusal.name << ": nothing written";
+    }
 }
 } // namespace

@@ -1227,3 +1227,94 @@ extern "C" int velmorRnnPitchXcorr (uint8_t* base, uint64_t size, uint32_t x, ui
         pitchXcorrBaseline (xs, ys, out, len, lags);
     return 1;
 }
+
+//==============================================================================
+// The sigmoid and tanh of the network's layers, four at a time.
+namespace
+{
+constexpr int32_t sigmoidActivation = 1, tanhActivation = 2;
+
+// The translation's constants, each a double literal rounded to float as the translation rounds it.
+const float tanhA = static_cast<float> (0.608630419), tanhB = static_cast<float> (96.3923569),
+            tanhC = static_cast<float> (952.528015), tanhD = static_cast<float> (11.8860092),
+            tanhE = static_cast<float> (413.368011), tanhF = static_cast<float> (952.723999);
+
+// The translation's min and max give their own quiet NaN for a NaN operand.
+float canonicalNan() noexcept
+{
+    const uint32_t bits = 0x7fc00000u;
+    float value;
+    std::memcpy (&value, &bits, sizeof (value));
+    return value;
+}
+
+float tanhApprox (float x) noexcept
+{
+    const float x2 = x * x;
+    float num = x2 * tanhA;
+    num += tanhB;
+    num *= x2;
+    num += tanhC;
+    num *= x;
+    float den = x2 * tanhD;
+    den += tanhE;
+    den *= x2;
+    den += tanhF;
+    const float r = num / den;
+    if (r != r)
+        return canonicalNan();
+    const float low = r < 1.0f ? r : 1.0f;
+    return low > -1.0f ? low : -1.0f;
+}
+
+#if VELMOR_RNN_SSE2
+inline __m128 tanhApprox4 (__m128 x) noexcept
+{
+    const __m128 x2 = _mm_mul_ps (x, x);
+    const __m128 num = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (x2, _mm_set1_ps (tanhA)), _mm_set1_ps (tanhB)), x2),
+                                               _mm_set1_ps (tanhC)),
+                                   x);
+    const __m128 den = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (x2, _mm_set1_ps (tanhD)), _mm_set1_ps (tanhE)), x2),
+                                   _mm_set1_ps (tanhF));
+    const __m128 r = _mm_div_ps (num, den);
+    // min and max with the NaN as the second operand, which they then return; then the translation's NaN.
+    const __m128 clamped = _mm_max_ps (_mm_set1_ps (-1.0f), _mm_min_ps (_mm_set1_ps (1.0f), r));
+    const __m128 nan = _mm_cmpunord_ps (r, r);
+    return _mm_or_ps (_mm_and_ps (nan, _mm_set1_ps (canonicalNan())), _mm_andnot_ps (nan, clamped));
+}
+#endif
+
+void activation (float* out, const float* in, int32_t n, bool sigmoid) noexcept
+{
+    int32_t i = 0;
+#if VELMOR_RNN_SSE2
+    const __m128 half = _mm_set1_ps (0.5f);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps (in + i);
+        _mm_storeu_ps (out + i, sigmoid ? _mm_add_ps (_mm_mul_ps (tanhApprox4 (_mm_mul_ps (x, half)), half), half)
+                                        : tanhApprox4 (x));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = sigmoid ? tanhApprox (in[i] * 0.5f) * 0.5f + 0.5f : tanhApprox (in[i]);
+}
+} // namespace
+
+extern "C" int velmorRnnActivation (uint8_t* base, uint64_t size, uint32_t out, uint32_t in, int32_t n, int32_t kind,
+                                    int kernels)
+{
+    if (! knownKernels (kernels) || (kind != sigmoidActivation && kind != tanhActivation) || n <= 0 || n > (1 << 20))
+        return 0;
+
+    // The translated loop reads each input just before it writes that output: in place, or apart.
+    const Memory memory (base, size);
+    const uint64_t bytes = 4ull * static_cast<uint64_t> (n);
+    if (! floatAligned (out) || ! floatAligned (in) || ! memory.holds (out, bytes) || ! memory.holds (in, bytes)
+        || (out != in && overlaps (out, bytes, in, bytes)))
+        return 0;
+
+    activation (reinterpret_cast<float*> (memory.at (out)), reinterpret_cast<const float*> (memory.at (in)), n,
+                kind == sigmoidActivation);
+    return 1;
+}

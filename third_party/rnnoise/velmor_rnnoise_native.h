@@ -1,5 +1,5 @@
 /* Native stand-ins for the translated module's hottest functions, working on its linear memory: the
-   linear layers, the FFT and the pitch cross-correlation.
+   linear layers, the FFT, the pitch cross-correlation and the sigmoid and tanh activations.
    The translated function stays as the fallback for anything a stand-in does not take. */
 #ifndef VELMOR_RNNOISE_NATIVE_H
 #define VELMOR_RNNOISE_NATIVE_H
@@ -49,6 +49,13 @@ int velmorRnnComputeLinear (uint8_t* memory, uint64_t memorySize, uint32_t stack
 int velmorRnnFft (uint8_t* memory, uint64_t memorySize, uint32_t state, uint32_t in, uint32_t out, int kernels);
 int velmorRnnPitchXcorr (uint8_t* memory, uint64_t memorySize, uint32_t x, uint32_t y, uint32_t xcorr, int32_t len,
                          int32_t lags, int kernels);
+
+/* The library's activations (rnn_compute_activation_c) for its sigmoid (1) and tanh (2), from `n` floats
+   at `in` to `out` (the same address, or apart), each through its rational tanh approximation: the same
+   floats as the translated function, NaN as the translation gives it. Returns 0 without writing anything
+   for any other activation or when it does not take the call; the caller then runs the translated one. */
+int velmorRnnActivation (uint8_t* memory, uint64_t memorySize, uint32_t out, uint32_t in, int32_t n,
+                         int32_t activation, int kernels);
 
 #ifdef __cplusplus
 }
