@@ -450,26 +450,13 @@ inline void laggedSquaredDifferences (const float* a, const float* b, int n, flo
 #endif
 }
 
-// Both for any number of lags, in groups of three (cross and energy) or four (differences).
-inline void laggedCrossAndEnergy (const float* a, const float* b, int n, int lags, float* cross, float* energy) noexcept
-{
-    int l = 0;
-    for (; l + 3 <= lags; l += 3)
-        laggedCrossAndEnergy<3> (a, b - l, n, cross + l, energy + l);
-    if (lags - l == 2)
-        laggedCrossAndEnergy<2> (a, b - l, n, cross + l, energy + l);
-    else if (lags - l == 1)
-        laggedCrossAndEnergy<1> (a, b - l, n, cross + l, energy + l);
-}
-
-inline void laggedSquaredDifferences (const float* a, const float* b, int n, int lags, float* sums) noexcept
-{
-    int l = 0;
-    for (; l + 4 <= lags; l += 4)
-        laggedSquaredDifferences<4> (a, b - l, n, sums + l);
-    for (; l < lags; ++l)
-        laggedSquaredDifferences<1> (a, b - l, n, sums + l);
-}
+// Both for any number of lags: with AVX2 where the processor has it (one register holds the eight
+// partial sums), else in groups of three (cross and energy) or four (differences). The same floats either way.
+void laggedCrossAndEnergy (const float* a, const float* b, int n, int lags, float* cross, float* energy) noexcept;
+void laggedSquaredDifferences (const float* a, const float* b, int n, int lags, float* sums) noexcept;
+// The same without AVX2 whatever the processor, so that the two forms can be held to each other.
+void laggedCrossAndEnergyBaseline (const float* a, const float* b, int n, int lags, float* cross, float* energy) noexcept;
+void laggedSquaredDifferencesBaseline (const float* a, const float* b, int n, int lags, float* sums) noexcept;
 
 // A second-order IIR filter on the framework's coefficient objects, with the framework's arithmetic
 // (transposed direct form II), so a redesign is still an assignment into the shared object. Inlined, and

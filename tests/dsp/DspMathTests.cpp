@@ -268,18 +268,30 @@ TEST (DspMath, LaggedSumsAreTheOneLagSumsBitForBit)
     const auto bits = [] (float f) { uint32_t b; std::memcpy (&b, &f, 4); return b; };
 
     for (const int n : { 0, 1, 7, 8, 9, 15, 16, 17, 33, 170, 171, 344, 512 })
-        for (const int lags : { 1, 2, 3, 4, 5, 7, 11, 12, 13 })
+        for (const int lags : { 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 17 })
         {
             const float* b = a - 40;
-            std::vector<float> cross ((size_t) lags), energy ((size_t) lags), differences ((size_t) lags);
-            dspmath::laggedCrossAndEnergy (a, b, n, lags, cross.data(), energy.data());
-            dspmath::laggedSquaredDifferences (a, b, n, lags, differences.data());
-            for (int l = 0; l < lags; ++l)
+            for (const bool widest : { true, false })
             {
-                EXPECT_EQ (bits (cross[(size_t) l]), bits (dspmath::dotProduct (a, b - l, n))) << n << " samples, lag " << l;
-                EXPECT_EQ (bits (energy[(size_t) l]), bits (dspmath::sumOfSquares (b - l, n))) << n << " samples, lag " << l;
-                EXPECT_EQ (bits (differences[(size_t) l]), bits (dspmath::sumOfSquaredDifferences (a, b - l, n)))
-                    << n << " samples, lag " << l;
+                std::vector<float> cross ((size_t) lags), energy ((size_t) lags), differences ((size_t) lags);
+                if (widest)
+                {
+                    dspmath::laggedCrossAndEnergy (a, b, n, lags, cross.data(), energy.data());
+                    dspmath::laggedSquaredDifferences (a, b, n, lags, differences.data());
+                }
+                else
+                {
+                    dspmath::laggedCrossAndEnergyBaseline (a, b, n, lags, cross.data(), energy.data());
+                    dspmath::laggedSquaredDifferencesBaseline (a, b, n, lags, differences.data());
+                }
+                const char* form = widest ? "widest" : "baseline";
+                for (int l = 0; l < lags; ++l)
+                {
+                    EXPECT_EQ (bits (cross[(size_t) l]), bits (dspmath::dotProduct (a, b - l, n))) << form << ", " << n << " samples, lag " << l;
+                    EXPECT_EQ (bits (energy[(size_t) l]), bits (dspmath::sumOfSquares (b - l, n))) << form << ", " << n << " samples, lag " << l;
+                    EXPECT_EQ (bits (differences[(size_t) l]), bits (dspmath::sumOfSquaredDifferences (a, b - l, n)))
+                        << form << ", " << n << " samples, lag " << l;
+                }
             }
         }
 }
