@@ -84,7 +84,29 @@ void PitchDetector::pushSample (float sample) noexcept
         return;
 
     decimationPhase = 0;
+    decimateNewest();
+}
 
+void PitchDetector::pushBlock (const float* left, const float* right, int numSamples) noexcept
+{
+    float* const ring = inputRing.data();
+    for (int i = 0; i < numSamples;)
+    {
+        // The samples up to the next decimated one, then that one.
+        const int run = std::min (numSamples - i, decimation - decimationPhase);
+        for (int k = i; k < i + run; ++k)
+            ring[dspmath::ringIndex (inputCount++, inputRingSize)] = right != nullptr ? (left[k] + right[k]) * 0.5f : left[k];
+        i += run;
+        decimationPhase += run;
+        if (decimationPhase < decimation)
+            break;
+        decimationPhase = 0;
+        decimateNewest();
+    }
+}
+
+void PitchDetector::decimateNewest() noexcept
+{
     // The newest firLength samples, oldest first; mostly one straight run of the ring.
     const std::int64_t oldest = inputCount - firLength;
     const auto first = dspmath::ringIndex (oldest, inputRingSize);

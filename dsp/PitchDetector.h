@@ -23,6 +23,8 @@ public:
     void reset();
 
     void pushSample (float sample) noexcept;
+    // The same for each sample of a block, the mean of the two channels where right is not null.
+    void pushBlock (const float* left, const float* right, int numSamples) noexcept;
 
     PitchEstimate yinSearch (float threshold) noexcept;
     // True with an estimate when the tracker locks onto the last period.
@@ -41,6 +43,7 @@ private:
     static constexpr int maxLagsAtOnce = 12;
     static constexpr int maxHalfLags = 64;
 
+    void decimateNewest() noexcept;
     bool copyAnalysis() noexcept;
     static void copyFromRing (const std::vector<float>& ring, std::int64_t first, int length, float* destination) noexcept;
     // The normalised correlations of the analysis from `start` over `length` samples with itself `lags`
