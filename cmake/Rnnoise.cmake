@@ -53,8 +53,8 @@ if(NOT EXISTS "${generated}")
     file(REMOVE "${generated}.tmp")
 endif()
 
-# The translation with its linear layers, its FFT and its pitch correlation handed to our native
-# kernels; each translated function stays as the fallback for a call its kernel does not take.
+# The translation with its linear layers, its FFT, its pitch correlation and its sigmoid and tanh
+# handed to our native kernels; each translated function stays as the fallback for a call its kernel does not take.
 # Rewritten only when it would change.
 file(READ "${generated}" source)
 
@@ -82,6 +82,7 @@ set(fftState "${CMAKE_MATCH_1}")
 velmor_rnnoise_stand_in(w2c_rnn_compute_linear_c "u32 w2c_p0, u32 w2c_p1, u32 w2c_p2")
 velmor_rnnoise_stand_in(w2c_rnn_fft_c "u32 w2c_p0, u32 w2c_p1")
 velmor_rnnoise_stand_in(w2c_rnn_pitch_xcorr "u32 w2c_p0, u32 w2c_p1, u32 w2c_p2, u32 w2c_p3, u32 w2c_p4")
+velmor_rnnoise_stand_in(w2c_rnn_compute_activation_c "u32 w2c_p0, u32 w2c_p1, u32 w2c_p2, u32 w2c_p3")
 string(APPEND source [=[
 
 #include "velmor_rnnoise_native.h"
@@ -111,6 +112,16 @@ static void w2c_rnn_pitch_xcorr(Z_rnnoise_instance_t* instance, u32 w2c_p0, u32 
                              (int32_t) w2c_p4, kernels))
     return;
   w2c_rnn_pitch_xcorr_translated(instance, w2c_p0, w2c_p1, w2c_p2, w2c_p3, w2c_p4);
+}
+
+static void w2c_rnn_compute_activation_c(Z_rnnoise_instance_t* instance, u32 w2c_p0, u32 w2c_p1, u32 w2c_p2,
+                                         u32 w2c_p3) {
+  const int kernels = instance->Z_a_instance->kernels;
+  if (kernels != velmorRnnTranslated
+      && velmorRnnActivation(instance->w2c_c.data, instance->w2c_c.size, w2c_p0, w2c_p1, (int32_t) w2c_p2,
+                             (int32_t) w2c_p3, kernels))
+    return;
+  w2c_rnn_compute_activation_c_translated(instance, w2c_p0, w2c_p1, w2c_p2, w2c_p3);
 }
 ]=])
 string(REPLACE "VELMOR_RNN_FFT_STATE" "${fftState}u" source "${source}")

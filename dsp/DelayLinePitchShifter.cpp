@@ -38,9 +38,9 @@ void DelayLinePitchShifter::setTargetPeriod (float periodSamples) noexcept
     targetPeriod = std::clamp (periodSamples, minPeriod, maxPeriod);
 }
 
-void DelayLinePitchShifter::read (double delay, float& left, float& right) const noexcept
+inline void DelayLinePitchShifter::readAt (std::int64_t written, double delay, float& left, float& right) const noexcept
 {
-    const double position = static_cast<double> (writeCount - 1) - delay;
+    const double position = static_cast<double> (written - 1) - delay;
     const double whole = std::floor (position);
     const auto i = static_cast<std::int64_t> (whole);
     const auto t = static_cast<float> (position - whole);
@@ -54,67 +54,102 @@ void DelayLinePitchShifter::process (float* left, float* right, int numSamples) 
 {
     const double longestDelay = static_cast<double> (ringSize - 8);
 
+    // The state sample by sample in locals, which stay in registers: as members, each sample's update
+    // would wait on the store of the one before. Written back around the (rare) splice search.
+    std::int64_t written = writeCount;
+    float currentRatio = ratio, currentPeriod = period;
+    double delay = readDelay, nextDelay = spliceDelay;
+    bool crossfading = splicing;
+    int counter = spliceCounter, length = spliceLength;
+    float* const ringL = ringLeft.data();
+    float* const ringR = ringRight.data();
+
     for (int s = 0; s < numSamples; ++s)
     {
-        const size_t writeIndex = dspmath::ringIndex (writeCount, ringSize);
-        ringLeft[writeIndex] = left[s];
-        ringRight[writeIndex] = right != nullptr ? right[s] : left[s];
-        ++writeCount;
+        const size_t writeIndex = dspmath::ringIndex (written, ringSize);
+        ringL[writeIndex] = left[s];
+        ringR[writeIndex] = right != nullptr ? right[s] : left[s];
+        ++written;
 
-        ratio += ratioSmoothing * (targetRatio - ratio);
-        period += 0.02f * (targetPeriod - period);
+        currentRatio += ratioSmoothing * (targetRatio - currentRatio);
+        currentPeriod += 0.02f * (targetPeriod - currentPeriod);
 
-        const int window = std::clamp (static_cast<int> (0.5f * period), 24, 160);
+        const int window = std::clamp (static_cast<int> (0.5f * currentPeriod), 24, 160);
         // Room for a whole crossfade at the current speed before the tap would overtake the input.
-        const double minimumDelay = window * std::max (ratio - 1.0f, 0.0f) + window + 4.0;
+        const double minimumDelay = window * std::max (currentRatio - 1.0f, 0.0f) + window + 4.0;
 
         if (! started)
         {
-            readDelay = 0.5 * period + minimumDelay;
+            delay = 0.5 * currentPeriod + minimumDelay;
             started = true;
         }
 
-        if (! splicing)
+        if (! crossfading)
         {
-            if (minimumDelay > readDelay)
-                findSplicePoint (std::max (std::ceil ((minimumDelay - readDelay) / period), 1.0) * period, window);
-            else if ((readDelay > minimumDelay + 1.15 * period && ratio < 0.9995f)
-                     || readDelay > minimumDelay + 2.2 * period)
-                findSplicePoint (-std::max (std::floor ((readDelay - minimumDelay) / period), 1.0) * period, window);
+            bool search = true;
+            double jump = 0.0;
+            if (minimumDelay > delay)
+                jump = std::max (std::ceil ((minimumDelay - delay) / currentPeriod), 1.0) * currentPeriod;
+            else if ((delay > minimumDelay + 1.15 * currentPeriod && currentRatio < 0.9995f)
+                     || delay > minimumDelay + 2.2 * currentPeriod)
+                jump = -std::max (std::floor ((delay - minimumDelay) / currentPeriod), 1.0) * currentPeriod;
+            else
+                search = false;
+
+            if (search)
+            {
+                writeCount = written;
+                readDelay = delay;
+                period = currentPeriod;
+                findSplicePoint (jump, window);
+                nextDelay = spliceDelay;
+                counter = spliceCounter;
+                length = spliceLength;
+                crossfading = splicing;
+            }
         }
 
         float outLeft = 0.0f, outRight = 0.0f;
-        read (readDelay, outLeft, outRight);
-        const double step = 1.0 - ratio;
+        readAt (written, delay, outLeft, outRight);
+        const double step = 1.0 - currentRatio;
 
-        if (splicing)
+        if (crossfading)
         {
             float nextLeft = 0.0f, nextRight = 0.0f;
-            read (spliceDelay, nextLeft, nextRight);
+            readAt (written, nextDelay, nextLeft, nextRight);
             const float gain = 0.5f * (1.0f - std::cos (juce::MathConstants<float>::pi
-                                                        * (static_cast<float> (spliceCounter) + 0.5f)
-                                                        / static_cast<float> (spliceLength)));
+                                                        * (static_cast<float> (counter) + 0.5f)
+                                                        / static_cast<float> (length)));
             outLeft += gain * (nextLeft - outLeft);
             outRight += gain * (nextRight - outRight);
-            ++spliceCounter;
-            readDelay += step;
-            spliceDelay += step;
-            if (spliceCounter >= spliceLength)
+            ++counter;
+            delay += step;
+            nextDelay += step;
+            if (counter >= length)
             {
-                readDelay = spliceDelay;
-                splicing = false;
+                delay = nextDelay;
+                crossfading = false;
             }
         }
         else
         {
-            readDelay += step;
+            delay += step;
         }
 
-        readDelay = std::clamp (readDelay, 2.0, longestDelay);
+        delay = std::clamp (delay, 2.0, longestDelay);
         left[s] = outLeft;
         if (right != nullptr)
             right[s] = outRight;
     }
+
+    writeCount = written;
+    ratio = currentRatio;
+    period = currentPeriod;
+    readDelay = delay;
+    spliceDelay = nextDelay;
+    splicing = crossfading;
+    spliceCounter = counter;
+    spliceLength = length;
 }
 
 void DelayLinePitchShifter::findSplicePoint (double nominalJump, int window) noexcept

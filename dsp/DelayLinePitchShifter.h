@@ -24,7 +24,8 @@ public:
 
 private:
     void findSplicePoint (double nominalJump, int window) noexcept;
-    void read (double delay, float& left, float& right) const noexcept;
+    // The Catmull-Rom tap `delay` samples behind the newest of `written` samples.
+    void readAt (std::int64_t written, double delay, float& left, float& right) const noexcept;
 
     double sampleRate = 44100.0;
     int ringSize = 1;

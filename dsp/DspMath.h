@@ -360,6 +360,104 @@ inline float sumOfSquaredDifferences (const float* a, const float* b, int n) noe
     return eightLaneSum (n, [a, b] (int i) { const float d = a[i] - b[i]; return d * d; });
 }
 
+// The same sums for `lags` neighbouring lags at once: for lag l < lags, with c = b − l, the dotProduct of a
+// and c with the sumOfSquares of c (laggedCrossAndEnergy), or the sumOfSquaredDifferences of a and c
+// (laggedSquaredDifferences), each added in eightLaneSum's own order, so that every result is the same
+// float. The lags share the loads of a, and their sums, waiting each on itself, overlap.
+template <int lags>
+inline void laggedCrossAndEnergy (const float* a, const float* b, int n, float* cross, float* energy) noexcept
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    constexpr auto count = static_cast<std::size_t> (lags);
+    __m128 c0[count], c1[count], e0[count], e1[count];
+    for (int l = 0; l < lags; ++l)
+        c0[l] = c1[l] = e0[l] = e1[l] = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m128 a0 = _mm_loadu_ps (a + i), a1 = _mm_loadu_ps (a + i + 4);
+        for (int l = 0; l < lags; ++l)
+        {
+            const __m128 b0 = _mm_loadu_ps (b - l + i), b1 = _mm_loadu_ps (b - l + i + 4);
+            c0[l] = _mm_add_ps (c0[l], _mm_mul_ps (a0, b0));
+            c1[l] = _mm_add_ps (c1[l], _mm_mul_ps (a1, b1));
+            e0[l] = _mm_add_ps (e0[l], _mm_mul_ps (b0, b0));
+            e1[l] = _mm_add_ps (e1[l], _mm_mul_ps (b1, b1));
+        }
+    }
+    // The partial sums k and k + 4 first, then as eightLaneSum pairs them; then the tail in order.
+    auto total = [] (__m128 low, __m128 high) noexcept
+    {
+        alignas (16) float p[4];
+        _mm_store_ps (p, _mm_add_ps (low, high));
+        return (p[0] + p[1]) + (p[2] + p[3]);
+    };
+    for (int l = 0; l < lags; ++l)
+    {
+        float c = total (c0[l], c1[l]), e = total (e0[l], e1[l]);
+        for (int j = i; j < n; ++j)
+        {
+            c += a[j] * b[j - l];
+            e += b[j - l] * b[j - l];
+        }
+        cross[l] = c;
+        energy[l] = e;
+    }
+#else
+    for (int l = 0; l < lags; ++l)
+    {
+        cross[l] = dotProduct (a, b - l, n);
+        energy[l] = sumOfSquares (b - l, n);
+    }
+#endif
+}
+
+template <int lags>
+inline void laggedSquaredDifferences (const float* a, const float* b, int n, float* sums) noexcept
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    constexpr auto count = static_cast<std::size_t> (lags);
+    __m128 s0[count], s1[count];
+    for (int l = 0; l < lags; ++l)
+        s0[l] = s1[l] = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m128 a0 = _mm_loadu_ps (a + i), a1 = _mm_loadu_ps (a + i + 4);
+        for (int l = 0; l < lags; ++l)
+        {
+            const __m128 d0 = _mm_sub_ps (a0, _mm_loadu_ps (b - l + i));
+            const __m128 d1 = _mm_sub_ps (a1, _mm_loadu_ps (b - l + i + 4));
+            s0[l] = _mm_add_ps (s0[l], _mm_mul_ps (d0, d0));
+            s1[l] = _mm_add_ps (s1[l], _mm_mul_ps (d1, d1));
+        }
+    }
+    for (int l = 0; l < lags; ++l)
+    {
+        alignas (16) float p[4];
+        _mm_store_ps (p, _mm_add_ps (s0[l], s1[l]));
+        float sum = (p[0] + p[1]) + (p[2] + p[3]);
+        for (int j = i; j < n; ++j)
+        {
+            const float d = a[j] - b[j - l];
+            sum += d * d;
+        }
+        sums[l] = sum;
+    }
+#else
+    for (int l = 0; l < lags; ++l)
+        sums[l] = sumOfSquaredDifferences (a, b - l, n);
+#endif
+}
+
+// Both for any number of lags: with AVX2 where the processor has it (one register holds the eight
+// partial sums), else in groups of three (cross and energy) or four (differences). The same floats either way.
+void laggedCrossAndEnergy (const float* a, const float* b, int n, int lags, float* cross, float* energy) noexcept;
+void laggedSquaredDifferences (const float* a, const float* b, int n, int lags, float* sums) noexcept;
+// The same without AVX2 whatever the processor, so that the two forms can be held to each other.
+void laggedCrossAndEnergyBaseline (const float* a, const float* b, int n, int lags, float* cross, float* energy) noexcept;
+void laggedSquaredDifferencesBaseline (const float* a, const float* b, int n, int lags, float* sums) noexcept;
+
 // A second-order IIR filter on the framework's coefficient objects, with the framework's arithmetic
 // (transposed direct form II), so a redesign is still an assignment into the shared object. Inlined, and
 // without the framework filter's per-sample check of the coefficient order, which cost more than the filter.

@@ -76,8 +76,7 @@ void PitchCorrector::process (juce::AudioBuffer<float>& buffer) noexcept
         float* chunkLeft = left + done;
         float* chunkRight = right != nullptr ? right + done : nullptr;
 
-        for (int i = 0; i < chunk; ++i)
-            detector.pushSample (chunkRight != nullptr ? (chunkLeft[i] + chunkRight[i]) * 0.5f : chunkLeft[i]);
+        detector.pushBlock (chunkLeft, chunkRight, chunk);
 
         shifter.setTargetRatio (std::clamp (std::exp2 (correctionSemitones / 12.0f), 0.5f, 2.0f));
         shifter.setTargetPeriod (heldPeriod);

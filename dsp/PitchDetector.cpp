@@ -55,6 +55,7 @@ void PitchDetector::prepare (double rate)
     inputRingSize = static_cast<int> (juce::nextPowerOfTwo (firLength + (maxLag + 4) * decimation + 656));
     decimatedRingSize = static_cast<int> (juce::nextPowerOfTwo (analysisLength + 8));
     nccf.assign (256, 0.0f);
+    rawDifference.assign (static_cast<size_t> (maxLag + 4), 0.0f);
     // The refinement reads at most maxRefinementLength samples plus its longest lag.
     refinementSpan.assign (static_cast<size_t> (maxRefinementLength + (maxLag + 2) * decimation + decimation + 8), 0.0f);
     reset();
@@ -83,7 +84,29 @@ void PitchDetector::pushSample (float sample) noexcept
         return;
 
     decimationPhase = 0;
+    decimateNewest();
+}
 
+void PitchDetector::pushBlock (const float* left, const float* right, int numSamples) noexcept
+{
+    float* const ring = inputRing.data();
+    for (int i = 0; i < numSamples;)
+    {
+        // The samples up to the next decimated one, then that one.
+        const int run = std::min (numSamples - i, decimation - decimationPhase);
+        for (int k = i; k < i + run; ++k)
+            ring[dspmath::ringIndex (inputCount++, inputRingSize)] = right != nullptr ? (left[k] + right[k]) * 0.5f : left[k];
+        i += run;
+        decimationPhase += run;
+        if (decimationPhase < decimation)
+            break;
+        decimationPhase = 0;
+        decimateNewest();
+    }
+}
+
+void PitchDetector::decimateNewest() noexcept
+{
     // The newest firLength samples, oldest first; mostly one straight run of the ring.
     const std::int64_t oldest = inputCount - firLength;
     const auto first = dspmath::ringIndex (oldest, inputRingSize);
@@ -107,18 +130,31 @@ bool PitchDetector::copyAnalysis() noexcept
     if (decimatedCount < analysisLength)
         return false;
 
-    const std::int64_t first = decimatedCount - analysisLength;
-    for (int i = 0; i < analysisLength; ++i)
-        analysis[(size_t) i] = decimatedRing[dspmath::ringIndex (first + i, decimatedRingSize)];
+    copyFromRing (decimatedRing, decimatedCount - analysisLength, analysisLength, analysis.data());
     return true;
 }
 
-float PitchDetector::correlationAt (int start, int length, int lag, float energy) const noexcept
+// `length` samples from the ring, oldest first, starting at the one counted `first`: at most two straight runs.
+void PitchDetector::copyFromRing (const std::vector<float>& ring, std::int64_t first, int length, float* destination) noexcept
+{
+    const auto size = static_cast<int> (ring.size());
+    const auto start = static_cast<int> (dspmath::ringIndex (first, size));
+    const int run = std::min (length, size - start);
+    std::copy_n (ring.data() + start, run, destination);
+    std::copy_n (ring.data(), length - run, destination + run);
+}
+
+void PitchDetector::correlations (int start, int length, int firstLag, int lags, float energy, float* out) noexcept
 {
     const float* x = analysis.data() + start;
-    const float cross = dspmath::dotProduct (x, x - lag, length);
-    const float lagged = dspmath::sumOfSquares (x - lag, length);
-    return 2.0f * cross / (lagged + energy + 1.0e-12f);
+    float cross[maxLagsAtOnce], lagged[maxLagsAtOnce];
+    for (int done = 0; done < lags; done += maxLagsAtOnce)
+    {
+        const int count = std::min (maxLagsAtOnce, lags - done);
+        dspmath::laggedCrossAndEnergy (x, x - (firstLag + done), length, count, cross, lagged);
+        for (int i = 0; i < count; ++i)
+            out[done + i] = 2.0f * cross[i] / (lagged[i] + energy + 1.0e-12f);
+    }
 }
 
 bool PitchDetector::refineFullRate (float periodSamples, int length, bool maximiseCorrelation,
@@ -139,31 +175,27 @@ bool PitchDetector::refineFullRate (float periodSamples, int length, bool maximi
     const int spanLength = length + lastLag;
     if (firstLag < 0 || spanLength > static_cast<int> (refinementSpan.size()))
         return false;
-    for (int j = 0; j < spanLength; ++j)
-        refinementSpan[(size_t) j] = inputAt (inputCount - spanLength + j);
+    copyFromRing (inputRing, inputCount - spanLength, spanLength, refinementSpan.data());
 
     const float* recent = refinementSpan.data() + lastLag; // the newest length samples
     const float recentEnergy = dspmath::sumOfSquares (recent, length);
     float scores[maxRefinementLags];
-    int best = 0;
-
-    for (int i = 0; i < span; ++i)
+    if (maximiseCorrelation)
     {
-        const float* earlier = recent - (firstLag + i);
-        float score = 0.0f;
-        if (maximiseCorrelation)
-        {
-            const float cross = dspmath::dotProduct (recent, earlier, length);
-            score = 2.0f * cross / (dspmath::sumOfSquares (earlier, length) + recentEnergy + 1.0e-12f);
-        }
-        else
-        {
-            score = dspmath::sumOfSquaredDifferences (recent, earlier, length);
-        }
-        scores[i] = score;
-        if (maximiseCorrelation ? score > scores[best] : score < scores[best])
-            best = i;
+        float cross[maxRefinementLags], earlierEnergy[maxRefinementLags];
+        dspmath::laggedCrossAndEnergy (recent, recent - firstLag, length, span, cross, earlierEnergy);
+        for (int i = 0; i < span; ++i)
+            scores[i] = 2.0f * cross[i] / (earlierEnergy[i] + recentEnergy + 1.0e-12f);
     }
+    else
+    {
+        dspmath::laggedSquaredDifferences (recent, recent - firstLag, length, span, scores);
+    }
+
+    int best = 0;
+    for (int i = 0; i < span; ++i)
+        if (maximiseCorrelation ? scores[i] > scores[best] : scores[i] < scores[best])
+            best = i;
 
     float offset = 0.0f;
     if (best > 0 && best < span - 1)
@@ -205,9 +237,17 @@ PitchEstimate PitchDetector::yinSearch (float threshold) noexcept
     double runningSum = 0.0;
     int computed = 0;
 
+    // The lags' sums a few at a time, ahead of the search that takes them one by one.
+    int summed = 0;
     auto computeLag = [&] (int tau)
     {
-        const float sum = dspmath::sumOfSquaredDifferences (x + s, x + s - tau, W);
+        if (tau > summed)
+        {
+            const int count = std::min (maxLagsAtOnce, maxLag - summed);
+            dspmath::laggedSquaredDifferences (x + s, x + s - (summed + 1), W, count, rawDifference.data() + summed + 1);
+            summed += count;
+        }
+        const float sum = rawDifference[(size_t) tau];
         d[tau] = sum;
         runningSum += sum;
         dn[tau] = runningSum > 1.0e-12 ? static_cast<float> (tau * sum / runningSum) : 1.0f;
@@ -309,8 +349,7 @@ std::pair<bool, PitchEstimate> PitchDetector::trackPeriod() noexcept
     if (lagCount > 250)
         return nothing;
 
-    for (int i = 0; i < lagCount; ++i)
-        nccf[(size_t) i] = correlationAt (start, t, firstLag + i, energy);
+    correlations (start, t, firstLag, lagCount, energy, nccf.data());
 
     auto rho = [&] (int lag) { return nccf[(size_t) (lag - firstLag)]; };
     auto isLocalPeak = [&] (int lag) { return rho (lag) > rho (lag - 1) && rho (lag) >= rho (lag + 1); };
@@ -343,13 +382,18 @@ std::pair<bool, PitchEstimate> PitchDetector::trackPeriod() noexcept
     // The voice may have jumped up an octave: check around half the peak lag.
     const int a = static_cast<int> (std::floor (0.46f * static_cast<float> (peakLag)));
     const int b = static_cast<int> (std::ceil (0.54f * static_cast<float> (peakLag)));
-    if (a >= minLag && a < b)
+    if (a >= minLag && a < b && b - a + 3 <= maxHalfLags)
     {
+        // a − 1 to b + 1: the candidates and their neighbours.
+        float half[maxHalfLags];
+        correlations (start, t, a - 1, b - a + 3, energy, half);
+        auto at = [&half, a] (int lag) { return half[lag - a + 1]; };
+
         int halfLag = a;
-        float halfValue = correlationAt (start, t, a, energy);
+        float halfValue = at (a);
         for (int lag = a + 1; lag <= b; ++lag)
         {
-            const float value = correlationAt (start, t, lag, energy);
+            const float value = at (lag);
             if (value > halfValue)
             {
                 halfValue = value;
@@ -359,8 +403,7 @@ std::pair<bool, PitchEstimate> PitchDetector::trackPeriod() noexcept
 
         if (halfValue >= 0.98f * peak && halfValue >= 0.765f)
         {
-            const float offset = refinePeak (correlationAt (start, t, halfLag - 1, energy), halfValue,
-                                             correlationAt (start, t, halfLag + 1, energy));
+            const float offset = refinePeak (at (halfLag - 1), halfValue, at (halfLag + 1));
             trackedPeriod = static_cast<float> (halfLag) + offset;
             return { true, { true, static_cast<float> (decimation) * trackedPeriod, juce::jlimit (0.0f, 1.0f, halfValue) } };
         }

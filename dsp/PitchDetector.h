@@ -23,6 +23,8 @@ public:
     void reset();
 
     void pushSample (float sample) noexcept;
+    // The same for each sample of a block, the mean of the two channels where right is not null.
+    void pushBlock (const float* left, const float* right, int numSamples) noexcept;
 
     PitchEstimate yinSearch (float threshold) noexcept;
     // True with an estimate when the tracker locks onto the last period.
@@ -38,8 +40,15 @@ public:
     }
 
 private:
+    static constexpr int maxLagsAtOnce = 12;
+    static constexpr int maxHalfLags = 64;
+
+    void decimateNewest() noexcept;
     bool copyAnalysis() noexcept;
-    float correlationAt (int start, int length, int lag, float energy) const noexcept;
+    static void copyFromRing (const std::vector<float>& ring, std::int64_t first, int length, float* destination) noexcept;
+    // The normalised correlations of the analysis from `start` over `length` samples with itself `lags`
+    // lags from firstLag on, into out.
+    void correlations (int start, int length, int firstLag, int lags, float energy, float* out) noexcept;
     // Best full-rate lag near periodSamples; false when the history or decimation does not allow it.
     bool refineFullRate (float periodSamples, int length, bool maximiseCorrelation, float& refined) noexcept;
     float inputAt (std::int64_t count) const noexcept { return inputRing[dspmath::ringIndex (count, inputRingSize)]; }
@@ -47,6 +56,7 @@ private:
     bool tracking = false;
     float trackedPeriod = 0.0f;
     std::vector<float> nccf;
+    std::vector<float> rawDifference; // yinSearch's squared differences by lag, computed ahead
     std::vector<float> refinementSpan; // scratch of refineFullRate, sized in prepare
     double sampleRate = 44100.0;
     double decimatedRate = 11025.0;

@@ -84,6 +84,7 @@ bool RnnoiseModule::create()
     inst->imports.module = &inst->module;
     inst->imports.kernels = kernels == Kernels::widest     ? velmorRnnWidest
                           : kernels == Kernels::baseline ? velmorRnnBaseline
+                          : kernels == Kernels::avx2     ? velmorRnnAvx2
                                                          : velmorRnnTranslated;
 
     std::jmp_buf trapped;

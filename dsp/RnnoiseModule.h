@@ -12,9 +12,10 @@ public:
     static constexpr int outputLagFrames = 2;
 
     // The network's linear layers run in our own vectorised kernel, which gives the same floats as
-    // the translated code: with the widest instructions the processor has, or with the baseline SSE2.
+    // the translated code: with the widest instructions the processor has, or with the baseline SSE2,
+    // or with AVX2 and nothing wider (so that each form can be held to the others on one processor).
     // translatedOnly keeps the translated code throughout, as the reference the kernel is held to.
-    enum class Kernels { widest, baseline, translatedOnly };
+    enum class Kernels { widest, baseline, translatedOnly, avx2 };
 
     explicit RnnoiseModule (Kernels kernels = Kernels::widest);
     ~RnnoiseModule();

@@ -236,7 +236,6 @@ VelmorAudioProcessor::VelmorAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "PARAMETERS", createParameterLayout()),
-      oversampling (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true),
       params (apvts)
 {
     midiLearn.setSoundboard (&soundboard);
@@ -269,8 +268,7 @@ void VelmorAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     characterEq.prepare (sampleRate);
     outputLimiter.prepare (sampleRate);
     denoiser.prepare (sampleRate);
-    oversampling.initProcessing (static_cast<size_t> (maxBlockSize));
-    oversampling.reset();
+    oversampling.prepare (maxBlockSize);
     linearPhaseEq.setSource (characterEq);
     linearPhaseEq.prepare (sampleRate, maxBlockSize);
 
@@ -715,11 +713,9 @@ void VelmorAudioProcessor::processControlModule (juce::AudioBuffer<float>& block
         }
     }
 
-    juce::dsp::AudioBlock<float> audio (block);
-    auto oversampled = oversampling.processSamplesUp (audio);
-    auto* left = oversampled.getChannelPointer (0);
-    auto* right = oversampled.getChannelPointer (1);
-    const auto oversampledLength = static_cast<int> (oversampled.getNumSamples());
+    const int oversampledLength = oversampling.processUp (block.getReadPointer (0), block.getReadPointer (1), numSamples);
+    auto* left = oversampling.getLeft();
+    auto* right = oversampling.getRight();
 
     // Each unit over the whole block in turn: the compressor's sample i still hears the gate's sample i.
     if (! aiMode)
@@ -730,7 +726,7 @@ void VelmorAudioProcessor::processControlModule (juce::AudioBuffer<float>& block
     juce::AudioBuffer<float> oversampledView (oversampledChannels, 2, oversampledLength);
     deEsser.process (oversampledView);
 
-    oversampling.processSamplesDown (audio);
+    oversampling.processDown (block.getWritePointer (0), block.getWritePointer (1), numSamples);
     block.applyGain (dbToGain (params.controlGainDb->load()));
 }
 

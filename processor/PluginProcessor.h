@@ -17,6 +17,7 @@
 #include "dsp/DeEsser.h"
 #include "dsp/EchoDelay.h"
 #include "dsp/ExpanderGate.h"
+#include "dsp/HalfBandOversampler.h"
 #include "dsp/InstrumentChannel.h"
 #include "dsp/IntegerDelay.h"
 #include "dsp/LinearPhaseEqualizer.h"
@@ -99,7 +100,7 @@ public:
     std::atomic<bool> stateInitialised { false };
 
 private:
-    juce::dsp::Oversampling<float> oversampling;
+    HalfBandOversampler oversampling;
     bool denoiserInUse = false;
 
     ExpanderGate gateExpander;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -247,4 +249,49 @@ TEST (DspMath, IirFilterMatchesTheFrameworkFilter)
     float impulse[3] = { 1.0f, 0.0f, 0.0f };
     perBlock.process (impulse, 3);
     EXPECT_FLOAT_EQ (impulse[0], coefficients->getRawCoefficients()[0]); // b0: the state was cleared
+}
+
+// The pitch searches' sums for many lags at once are, bit for bit, the one-lag sums they stand in for:
+// every length around the eight-sample stride and the searches' own, every lag count a search asks for,
+// on a signal wide in level whose rounding differs from sum to sum.
+TEST (DspMath, LaggedSumsAreTheOneLagSumsBitForBit)
+{
+    std::vector<float> signal (1400);
+    uint32_t state = 12345u;
+    for (size_t i = 0; i < signal.size(); ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        const float unit = (float) (state >> 8) / 16777216.0f - 0.5f;
+        signal[i] = unit * std::pow (10.0f, (float) (i % 7) - 3.0f);
+    }
+    const float* a = signal.data() + 700;
+    const auto bits = [] (float f) { uint32_t b; std::memcpy (&b, &f, 4); return b; };
+
+    for (const int n : { 0, 1, 7, 8, 9, 15, 16, 17, 33, 170, 171, 344, 512 })
+        for (const int lags : { 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 17 })
+        {
+            const float* b = a - 40;
+            for (const bool widest : { true, false })
+            {
+                std::vector<float> cross ((size_t) lags), energy ((size_t) lags), differences ((size_t) lags);
+                if (widest)
+                {
+                    dspmath::laggedCrossAndEnergy (a, b, n, lags, cross.data(), energy.data());
+                    dspmath::laggedSquaredDifferences (a, b, n, lags, differences.data());
+                }
+                else
+                {
+                    dspmath::laggedCrossAndEnergyBaseline (a, b, n, lags, cross.data(), energy.data());
+                    dspmath::laggedSquaredDifferencesBaseline (a, b, n, lags, differences.data());
+                }
+                const char* form = widest ? "widest" : "baseline";
+                for (int l = 0; l < lags; ++l)
+                {
+                    EXPECT_EQ (bits (cross[(size_t) l]), bits (dspmath::dotProduct (a, b - l, n))) << form << ", " << n << " samples, lag " << l;
+                    EXPECT_EQ (bits (energy[(size_t) l]), bits (dspmath::sumOfSquares (b - l, n))) << form << ", " << n << " samples, lag " << l;
+                    EXPECT_EQ (bits (differences[(size_t) l]), bits (dspmath::sumOfSquaredDifferences (a, b - l, n)))
+                        << form << ", " << n << " samples, lag " << l;
+                }
+            }
+        }
 }

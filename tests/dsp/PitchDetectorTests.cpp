@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace velmor::test::pitch;
 
 namespace
@@ -191,4 +193,64 @@ TEST (PitchDetector, TrackerFollowsAnOctaveJumpUp)
     const auto [locked, e] = d.detector.trackPeriod();
     ASSERT_TRUE (locked);
     EXPECT_NEAR (cents (d.frequencyOf (e), 220.0), 0.0, 1.0);
+}
+
+// Pushing a block at a time gives the very estimates of pushing sample by sample, whatever the block size
+// and wherever a block ends in the decimation's phase, for one channel and for the mean of two.
+TEST (PitchDetector, BlocksGiveTheSampleBySampleEstimates)
+{
+    struct Case { double rate; int blockSize; bool stereo; };
+    const Case cases[] = { { 48000.0, 1, false },   { 48000.0, 7, true },     { 48000.0, 128, false },
+                           { 48000.0, 128, true },  { 48000.0, 1000, false }, { 48000.0, 1000, true },
+                           { 96000.0, 7, false },   { 96000.0, 1000, true },  { 22050.0, 7, true },
+                           { 44100.0, 1, true } };
+    // Blocks of 7, and of 1000 at 96 kHz (decimation 9), end at every phase of the decimation.
+    constexpr int hop = 250;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, blocks of " << c.blockSize << (c.stereo ? ", stereo" : ", mono"));
+        // A voiced stretch, a noisy one, silence and voice again, with the right channel unlike the left.
+        const int part = (int) (0.15 * c.rate);
+        auto left = harmonicTone (180.0, c.rate, part);
+        auto right = harmonicTone (181.0, c.rate, part, 3);
+        for (auto* channel : { &left, &right })
+        {
+            const auto noise = whiteNoise (part, channel == &left ? 3u : 4u);
+            channel->insert (channel->end(), noise.begin(), noise.end());
+            channel->insert (channel->end(), (size_t) part / 2, 0.0f);
+        }
+        const auto voiceLeft = harmonicTone (240.0, c.rate, part);
+        const auto voiceRight = harmonicTone (120.0, c.rate, part, 2);
+        left.insert (left.end(), voiceLeft.begin(), voiceLeft.end());
+        right.insert (right.end(), voiceRight.begin(), voiceRight.end());
+
+        Detector bySample (c.rate), byBlock (c.rate);
+        const int length = (int) left.size();
+        int hops = 0, voiced = 0, sinceAnalysis = 0;
+        for (int start = 0; start < length; start += c.blockSize)
+        {
+            const int count = std::min (c.blockSize, length - start);
+            for (int n = start; n < start + count; ++n)
+                bySample.detector.pushSample (c.stereo ? (left[(size_t) n] + right[(size_t) n]) * 0.5f : left[(size_t) n]);
+            byBlock.detector.pushBlock (left.data() + start, c.stereo ? right.data() + start : nullptr, count);
+
+            // An analysis about every hop, after whole blocks.
+            sinceAnalysis += count;
+            if (sinceAnalysis < hop)
+                continue;
+            sinceAnalysis = 0;
+            const auto expected = bySample.analyse();
+            const auto actual = byBlock.analyse();
+            ASSERT_EQ (actual.found, expected.found) << "at sample " << start + count;
+            ASSERT_EQ (actual.periodSamples, expected.periodSamples) << "at sample " << start + count;
+            ASSERT_EQ (actual.confidence, expected.confidence) << "at sample " << start + count;
+            ASSERT_EQ (byBlock.detector.isTracking(), bySample.detector.isTracking());
+            ++hops;
+            voiced += expected.found ? 1 : 0;
+        }
+        // Both voiced and unvoiced analyses were compared.
+        EXPECT_GT (voiced, hops / 4);
+        EXPECT_LT (voiced, hops);
+    }
 }

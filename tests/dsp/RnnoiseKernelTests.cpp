@@ -10,6 +10,8 @@
 #include <complex>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -83,7 +85,8 @@ TEST (RnnoiseKernels, NetworkOutputIsBitIdenticalToTheTranslatedCode)
     {
         const auto translated = runFrames (RnnoiseModule::Kernels::translatedOnly, fixture.samples);
 
-        for (const auto kernels : { RnnoiseModule::Kernels::widest, RnnoiseModule::Kernels::baseline })
+        for (const auto kernels : { RnnoiseModule::Kernels::widest, RnnoiseModule::Kernels::baseline,
+                                    RnnoiseModule::Kernels::avx2 })
         {
             const auto native = runFrames (kernels, fixture.samples);
             ASSERT_EQ (native.size(), translated.size());
@@ -94,7 +97,9 @@ TEST (RnnoiseKernels, NetworkOutputIsBitIdenticalToTheTranslatedCode)
                     firstDifference = i;
 
             EXPECT_EQ (firstDifference, native.size())
-                << fixture.name << (kernels == RnnoiseModule::Kernels::widest ? ", widest" : ", baseline")
+                << fixture.name
+                << (kernels == RnnoiseModule::Kernels::widest ? ", widest"
+                    : kernels == RnnoiseModule::Kernels::avx2 ? ", AVX2" : ", baseline")
                 << ": first difference at sample " << firstDifference << " (frame "
                 << firstDifference / RnnoiseModule::frameSize << ")";
         }
@@ -113,6 +118,8 @@ struct Layer
     bool bias = false, diag = false;
     // Int8 weights and inputs at full scale, so that a row's float sum passes 2^24 and rounds.
     bool largeSums = false;
+    // Inputs where the quantisation is delicate: halves, the edges of the 32-bit range, non-finite values.
+    bool edgeInputs = false;
 };
 
 // A module memory of our own with an unreadable page right after it, so that a read past its end
@@ -174,6 +181,11 @@ public:
         return velmorRnnPitchXcorr (bytes, memorySize, x, y, out, len, lags, kernels);
     }
 
+    int activation (uint32_t out, uint32_t in, int32_t n, int32_t kind, int kernels = velmorRnnWidest)
+    {
+        return velmorRnnActivation (bytes, memorySize, out, in, n, kind, kernels);
+    }
+
 private:
     void* mapped = nullptr;
     uint8_t* bytes = nullptr;
@@ -214,6 +226,17 @@ BuiltLayer build (LayerMemory& memory, const Layer& spec, unsigned seed)
     if (spec.largeSums)
         for (int j = 0; j < cols; ++j)
             in[(size_t) j] = j % 4 == 3 ? 126.0f / 127.0f : 1.0f;
+    if (spec.edgeInputs)
+    {
+        const float inf = std::numeric_limits<float>::infinity();
+        const float edges[] { -0.5f / 127.0f, -1.5f / 127.0f, 0.5f / 127.0f, 2.5f / 127.0f, -0.0f, -1.0e-30f,
+                              std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1.0e10f, -1.0e10f,
+                              8454660.0f, -8454660.0f, 8454661.0f, -8454661.0f, 16909320.0f, -16909320.0f,
+                              -16909321.0f, 16909322.0f, -16909330.0f, -1.0078740f, 3.0e-3f, -7.5f / 127.0f };
+        // Then random ones; groups of four mix easy and delicate inputs.
+        for (size_t j = 0; j < std::size (edges) && j < in.size(); ++j)
+            in[j] = edges[j];
+    }
 
     std::vector<float> y ((size_t) rows, 0.0f), floatWeights;
     std::vector<int8_t> int8Weights;
@@ -321,20 +344,23 @@ TEST (RnnoiseKernels, EveryLayerKindMatchesTheLibrarysArithmeticExactly)
         { Weights::sparseFloat, 24, 8, true, true },   // a recurrent layer: bias and diagonal
         { Weights::denseFloat, 19, 7, true },          // sixteen rows, then three one by one
         { Weights::denseFloat, 24, 8, false, true },   // sixteen, then four and four
+        { Weights::denseFloat, 75, 9, true },          // thirty-two twice (or sixteen at a time), then the rest
         { Weights::sparseInt8, 32, 20, true },
         { Weights::denseInt8, 24, 8, true, true },
         { Weights::denseInt8, 16, 1100 },              // more than 256 blocks a row: summed block by block
         { Weights::denseInt8, 8, 1200, false, false, true }, // and there the float sums round
+        { Weights::denseInt8, 16, 96, true, false, false, true },
+        { Weights::sparseInt8, 24, 64, false, false, false, true },
     };
 
-    for (const int kernels : { velmorRnnWidest, velmorRnnBaseline })
+    for (const int kernels : { velmorRnnWidest, velmorRnnBaseline, velmorRnnAvx2 })
         for (size_t n = 0; n < layers.size(); ++n)
         {
             LayerMemory memory;
             const auto built = build (memory, layers[n], 100u + (unsigned) n);
             ASSERT_EQ (memory.run (built.descriptor, built.out, built.in, kernels), 1) << "layer " << n;
             EXPECT_EQ (memory.floats (built.out, layers[n].rows), built.expected)
-                << "layer " << n << (kernels == velmorRnnWidest ? ", widest" : ", baseline");
+                << "layer " << n << (kernels == velmorRnnWidest ? ", widest" : kernels == velmorRnnAvx2 ? ", AVX2" : ", baseline");
         }
 }
 
@@ -569,5 +595,67 @@ TEST (RnnoiseKernels, FftAndPitchCorrelationTakeOnlyWhatTheyCanComputeSafely)
     };
     for (const auto& refusal : xcorrRefusals)
         EXPECT_EQ (memory.xcorr (refusal.x, refusal.y, refusal.out, refusal.len, refusal.lags, refusal.kernels), 0) << refusal.name;
+}
+
+// The network's own frames hold the activations to the translated code; here what they do at the
+// edges, and what they refuse.
+TEST (RnnoiseKernels, ActivationsGiveOneResultPerInputAndTakeOnlyWhatTheyCanComputeSafely)
+{
+    constexpr int32_t sigmoid = 1, tanh = 2;
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> inputs { 0.0f, -0.0f, 0.3f, -0.3f, 4.5f, -4.5f, 40.0f, -40.0f, 1.0e30f, inf, -inf,
+                                      std::numeric_limits<float>::quiet_NaN(), 1.0e-20f };
+    auto bits = [] (float f) { uint32_t b; std::memcpy (&b, &f, 4); return b; };
+
+    for (const int32_t kind : { sigmoid, tanh })
+    {
+        // Each input alone (the one-by-one tail) and among the others (the four-at-a-time body) gives the
+        // same bits, in place or apart.
+        LayerMemory memory;
+        const uint32_t in = memory.put (inputs), apart = memory.reserve (inputs.size());
+        ASSERT_EQ (memory.activation (apart, in, (int32_t) inputs.size(), kind), 1);
+        const auto together = memory.floats (apart, (int) inputs.size());
+        for (size_t i = 0; i < inputs.size(); ++i)
+        {
+            const uint32_t one = memory.put (std::vector<float> { inputs[i] });
+            ASSERT_EQ (memory.activation (one, one, 1, kind, velmorRnnBaseline), 1);
+            EXPECT_EQ (bits (memory.floats (one, 1)[0]), bits (together[i])) << "activation " << kind << ", input " << inputs[i];
+        }
+
+        // Saturated, odd or centred, and NaN as the translation gives it.
+        const float middle = kind == sigmoid ? 0.5f : 0.0f;
+        EXPECT_EQ (together[0], middle);
+        EXPECT_EQ (together[6], 1.0f);
+        EXPECT_EQ (together[7], kind == sigmoid ? 0.0f : -1.0f);
+        EXPECT_EQ (together[2] - middle, middle - together[3]);
+        EXPECT_EQ (bits (together[11]), 0x7fc00000u);
+        if (kind == tanh)
+            EXPECT_TRUE (std::signbit (together[1]));
+    }
+
+    constexpr uint32_t end = LayerMemory::memorySize;
+    LayerMemory memory;
+    const uint32_t in = memory.put (std::vector<float> (64, 0.25f));
+    const struct
+    {
+        const char* name;
+        uint32_t out, in;
+        int32_t n, kind;
+        int kernels;
+    } refusals[] {
+        { "output a little past the input", in + 4, in, 64, tanh, velmorRnnWidest },
+        { "input a little past the output", in, in + 8, 32, sigmoid, velmorRnnWidest },
+        { "output past the end", end - 16, in, 64, tanh, velmorRnnWidest },
+        { "input past the end", in, end - 16, 64, tanh, velmorRnnWidest },
+        { "unaligned", in + 2, in + 2, 8, tanh, velmorRnnWidest },
+        { "nothing to do", in, in, 0, tanh, velmorRnnWidest },
+        { "another activation", in, in, 64, 3, velmorRnnWidest },
+        { "no kernel asked for", in, in, 64, tanh, velmorRnnTranslated },
+    };
+    for (const auto& refusal : refusals)
+    {
+        EXPECT_EQ (memory.activation (refusal.out, refusal.in, refusal.n, refusal.kind, refusal.kernels), 0) << refusal.name;
+        EXPECT_EQ (memory.floats (in, 64), std::vector<float> (64, 0.25f)) << refusal.name << ": nothing written";
+    }
 }
 } // namespace

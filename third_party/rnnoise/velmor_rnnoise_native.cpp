@@ -24,10 +24,12 @@
 #if VELMOR_RNN_SSE2 && (defined(__GNUC__) || defined(__clang__))
  #define VELMOR_RNN_AVX2 1
  #define VELMOR_RNN_AVX2_TARGET __attribute__ ((target ("avx2")))
+ #define VELMOR_RNN_VNNI_TARGET __attribute__ ((target ("avx2,avxvnni")))
  #include <immintrin.h>
 #elif VELMOR_RNN_SSE2 && defined(_MSC_VER)
  #define VELMOR_RNN_AVX2 1
  #define VELMOR_RNN_AVX2_TARGET
+ #define VELMOR_RNN_VNNI_TARGET
  #include <immintrin.h>
  #include <intrin.h>
 #else
@@ -163,6 +165,45 @@ int8_t quantise (float x) noexcept
     return static_cast<int8_t> (static_cast<uint8_t> (static_cast<uint32_t> (whole) & 0xffu));
 }
 
+// quantise over a layer's inputs, four at a time where 127 x is well inside the 32-bit range (there the
+// truncation, corrected down for negative fractions, is the floor); one by one elsewhere, NaN included.
+void quantiseAll (const float* in, int16_t* x, int32_t count) noexcept
+{
+    int32_t j = 0;
+#if VELMOR_RNN_SSE2
+    const __m128 limit = _mm_set1_ps (1073741824.0f); // 2^30
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128d half = _mm_set1_pd (0.5);
+    for (; j + 4 <= count; j += 4)
+    {
+        const __m128 scaled = _mm_mul_ps (_mm_set1_ps (127.0f), _mm_loadu_ps (in + j));
+        if (_mm_movemask_ps (_mm_cmplt_ps (_mm_and_ps (scaled, magnitude), limit)) != 0xf)
+        {
+            for (int k = 0; k < 4; ++k)
+                x[j + k] = quantise (in[j + k]);
+            continue;
+        }
+
+        // Each half as doubles, + 0.5 (exact), truncated, minus one where the truncation rose above.
+        const auto floorOf = [half] (__m128d value) noexcept
+        {
+            const __m128d y = _mm_add_pd (value, half);
+            const __m128i truncated = _mm_cvttpd_epi32 (y);
+            const __m128d above = _mm_cmpgt_pd (_mm_cvtepi32_pd (truncated), y);
+            return _mm_add_epi32 (truncated, _mm_shuffle_epi32 (_mm_castpd_si128 (above), _MM_SHUFFLE (3, 3, 2, 0)));
+        };
+        const __m128i low = floorOf (_mm_cvtps_pd (scaled));
+        const __m128i high = floorOf (_mm_cvtps_pd (_mm_movehl_ps (scaled, scaled)));
+        // Each whole number's low byte, sign-extended, as sixteen-bit values.
+        __m128i whole = _mm_unpacklo_epi64 (low, high);
+        whole = _mm_srai_epi32 (_mm_slli_epi32 (whole, 24), 24);
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (x + j), _mm_packs_epi32 (whole, whole));
+    }
+#endif
+    for (; j < count; ++j)
+        x[j] = quantise (in[j]);
+}
+
 //==============================================================================
 // Float weights, sparse: eight rows by four inputs a block, the weights of input l for rows 0..7 at
 // w[8l .. 8l+7]. Each row adds input 0, 1, 2, 3 in turn, as the library does.
@@ -207,12 +248,87 @@ bool sparseFloat (const Memory& memory, const LinearLayer& layer, float* out, co
     return index.isValid();
 }
 
+#if VELMOR_RNN_AVX2
+bool cpuHasAvx2() noexcept
+{
+ #if defined(_MSC_VER) && ! defined(__clang__)
+    int info[4];
+    __cpuid (info, 0);
+    if (info[0] < 7)
+        return false;
+    __cpuid (info, 1);
+    const bool osSavesYmm = ((info[2] >> 27) & 1) != 0 && ((info[2] >> 28) & 1) != 0 && (_xgetbv (0) & 6) == 6;
+    __cpuidex (info, 7, 0);
+    return osSavesYmm && ((info[1] >> 5) & 1) != 0;
+ #else
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+ #endif
+}
+
+// AVX-VNNI's dot products of bytes, in their 256-bit form.
+bool cpuHasAvxVnni() noexcept
+{
+ #if defined(_MSC_VER) && ! defined(__clang__)
+    int info[4];
+    __cpuid (info, 0);
+    if (info[0] < 7)
+        return false;
+    __cpuidex (info, 7, 1);
+    return ((info[0] >> 4) & 1) != 0;
+ #else
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avxvnni") != 0;
+ #endif
+}
+
+// Read once when the library loads, never on the audio thread.
+const bool hasAvx2 = cpuHasAvx2();
+const bool hasAvxVnni = hasAvx2 && cpuHasAvxVnni();
+
+// Thirty-two rows at a time in four registers of eight, each row summed as denseFloat sums it.
+VELMOR_RNN_AVX2_TARGET int denseFloatRowsAvx2 (int rows, int cols, float* out, const float* weights, const float* in) noexcept
+{
+    int row = 0;
+    for (; row + 32 <= rows; row += 32)
+    {
+        __m256 y0 = _mm256_setzero_ps(), y1 = y0, y2 = y0, y3 = y0;
+        const float* w = weights + row;
+        for (int j = 0; j < cols; ++j, w += rows)
+        {
+            const __m256 xj = _mm256_set1_ps (in[j]);
+            y0 = _mm256_add_ps (y0, _mm256_mul_ps (_mm256_loadu_ps (w), xj));
+            y1 = _mm256_add_ps (y1, _mm256_mul_ps (_mm256_loadu_ps (w + 8), xj));
+            y2 = _mm256_add_ps (y2, _mm256_mul_ps (_mm256_loadu_ps (w + 16), xj));
+            y3 = _mm256_add_ps (y3, _mm256_mul_ps (_mm256_loadu_ps (w + 24), xj));
+        }
+        _mm256_storeu_ps (out + row, y0);
+        _mm256_storeu_ps (out + row + 8, y1);
+        _mm256_storeu_ps (out + row + 16, y2);
+        _mm256_storeu_ps (out + row + 24, y3);
+    }
+    return row;
+}
+#endif
+
+// The instructions a call may use.
+struct Isa
+{
+    bool avx2 = false, vnni = false;
+};
+
 // Float weights, dense and column-major (input j's weights for all rows at w[j * rows]). Each row
 // starts at zero and adds its inputs in order.
-void denseFloat (const LinearLayer& layer, float* out, const float* weights, const float* in) noexcept
+void denseFloat (Isa isa, const LinearLayer& layer, float* out, const float* weights, const float* in) noexcept
 {
     const int rows = layer.outputs, cols = layer.inputs;
     int row = 0;
+#if VELMOR_RNN_AVX2
+    if (isa.avx2)
+        row = denseFloatRowsAvx2 (rows, cols, out, weights, in);
+#else
+    (void) isa;
+#endif
 #if VELMOR_RNN_SSE2
     for (; row + 16 <= rows; row += 16)
     {
@@ -293,7 +409,7 @@ struct BlockSums
 
 // Runs one row block whose blocks come from `nextInput` (a position in x per block).
 template <typename NextInput>
-void int8RowBlock (float* out, const float* scale, const uint8_t*& weights, int32_t count,
+inline void int8RowBlock (float* out, const float* scale, const uint8_t*& weights, int32_t count,
                    const int16_t* x, NextInput&& nextInput) noexcept
 {
 #if VELMOR_RNN_SSE2
@@ -335,26 +451,6 @@ void int8RowBlock (float* out, const float* scale, const uint8_t*& weights, int3
 }
 
 #if VELMOR_RNN_AVX2
-bool cpuHasAvx2() noexcept
-{
- #if defined(_MSC_VER) && ! defined(__clang__)
-    int info[4];
-    __cpuid (info, 0);
-    if (info[0] < 7)
-        return false;
-    __cpuid (info, 1);
-    const bool osSavesYmm = ((info[2] >> 27) & 1) != 0 && ((info[2] >> 28) & 1) != 0 && (_xgetbv (0) & 6) == 6;
-    __cpuidex (info, 7, 0);
-    return osSavesYmm && ((info[1] >> 5) & 1) != 0;
- #else
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
- #endif
-}
-
-// Read once when the library loads, never on the audio thread.
-const bool hasAvx2 = cpuHasAvx2();
-
 // Eight lanes: rows 0..3 (first) or 4..7 (second), two half-sums per row.
 VELMOR_RNN_AVX2_TARGET inline void addBlockAvx2 (__m256i& first, __m256i& second, const uint8_t* w, const int16_t* xj) noexcept
 {
@@ -375,7 +471,7 @@ VELMOR_RNN_AVX2_TARGET inline __m256 rowsAvx2 (const __m256i& first, const __m25
 
 // The same row block as int8RowBlock, a row pair's four weights widened at once.
 template <typename NextInput>
-VELMOR_RNN_AVX2_TARGET void int8RowBlockAvx2 (float* out, const float* scale, const uint8_t*& weights, int32_t count,
+VELMOR_RNN_AVX2_TARGET inline void int8RowBlockAvx2 (float* out, const float* scale, const uint8_t*& weights, int32_t count,
                                              const int16_t* x, NextInput&& nextInput) noexcept
 {
     __m256 y;
@@ -400,48 +496,164 @@ VELMOR_RNN_AVX2_TARGET void int8RowBlockAvx2 (float* out, const float* scale, co
 }
 #endif
 
-// One row block, in the widest form this processor has unless the baseline is asked for.
-template <typename NextInput>
-void int8Rows (bool widest, float* out, const float* scale, const uint8_t*& weights, int32_t count,
-               const int16_t* x, NextInput&& nextInput) noexcept
+// Where each block of a row block reads its four inputs: a sparse layer's index, or a dense layer's
+// inputs in order. The layer loops keep them by value, in registers: through a reference, each
+// block's read of the cursor would wait on the store of the block before.
+struct DenseInputs
+{
+    int32_t blocks;
+    int32_t position = -4;
+
+    int32_t rowBlock() noexcept
+    {
+        position = -4;
+        return blocks;
+    }
+    int32_t next() noexcept { return position += 4; }
+    bool isValid() const noexcept { return true; }
+};
+
+struct SparseInputs
+{
+    PositionReader reader;
+
+    int32_t rowBlock() noexcept
+    {
+        const int32_t count = reader.count();
+        return count > 0 ? count : 0;
+    }
+    int32_t next() noexcept { return reader.position(); }
+    bool isValid() const noexcept { return reader.isValid(); }
+};
+
+template <typename Inputs>
+bool int8Layer (float* out, const float* scale, const uint8_t* weights, int32_t outputs, Inputs inputs, const int16_t* x) noexcept
+{
+    for (int row = 0; row < outputs; row += 8)
+        int8RowBlock (out + row, scale + row, weights, inputs.rowBlock(), x, [&inputs] { return inputs.next(); });
+    return inputs.isValid();
+}
+
+#if VELMOR_RNN_AVX2
+template <typename Inputs>
+VELMOR_RNN_AVX2_TARGET bool int8LayerAvx2 (float* out, const float* scale, const uint8_t* weights, int32_t outputs,
+                                           Inputs inputs, const int16_t* x) noexcept
+{
+    for (int row = 0; row < outputs; row += 8)
+        int8RowBlockAvx2 (out + row, scale + row, weights, inputs.rowBlock(), x, [&inputs] { return inputs.next(); });
+    return inputs.isValid();
+}
+#endif
+
+#if VELMOR_RNN_AVX2
+// A block's four inputs, each plus 128, broadcast to every row's lane.
+VELMOR_RNN_VNNI_TARGET inline __m256i inputsVnni (const uint8_t* x) noexcept
+{
+    int32_t four;
+    std::memcpy (&four, x, sizeof (four));
+    return _mm256_set1_epi32 (four);
+}
+
+// The same sums with AVX-VNNI's byte dot products, which take one operand unsigned: (x + 128) · w
+// summed, less 128 · w summed, is x · w summed, every partial sum exact in 32 bits (at most 256 blocks
+// of 4 · 255 · 128).
+template <typename Inputs>
+VELMOR_RNN_VNNI_TARGET bool int8LayerVnni (float* out, const float* scale, const uint8_t* weights, int32_t outputs,
+                                           Inputs inputs, const int16_t* x, int32_t count) noexcept
+{
+    uint8_t shifted[maxQuantisedInputs];
+    for (int32_t j = 0; j < count; ++j)
+        shifted[j] = static_cast<uint8_t> (x[j] + 128);
+
+    const __m256i offset = _mm256_set1_epi8 (static_cast<char> (0x80));
+    for (int row = 0; row < outputs; row += 8)
+    {
+        const int32_t blocks = inputs.rowBlock();
+        __m256 y;
+        if (sumsExactInIntegers (blocks))
+        {
+            __m256i sum = _mm256_setzero_si256(), correction = sum;
+            for (int32_t j = 0; j < blocks; ++j, weights += 32)
+            {
+                const __m256i w = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (weights));
+                sum = _mm256_dpbusd_avx_epi32 (sum, inputsVnni (shifted + inputs.next()), w);
+                correction = _mm256_dpbusd_avx_epi32 (correction, offset, w);
+            }
+            y = _mm256_cvtepi32_ps (_mm256_sub_epi32 (sum, correction));
+        }
+        else
+        {
+            y = _mm256_setzero_ps();
+            for (int32_t j = 0; j < blocks; ++j, weights += 32)
+            {
+                const __m256i w = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (weights));
+                const __m256i sum = _mm256_dpbusd_avx_epi32 (_mm256_setzero_si256(), inputsVnni (shifted + inputs.next()), w);
+                const __m256i correction = _mm256_dpbusd_avx_epi32 (_mm256_setzero_si256(), offset, w);
+                y = _mm256_add_ps (y, _mm256_cvtepi32_ps (_mm256_sub_epi32 (sum, correction)));
+            }
+        }
+        _mm256_storeu_ps (out + row, _mm256_mul_ps (y, _mm256_loadu_ps (scale + row)));
+    }
+    return inputs.isValid();
+}
+#endif
+
+// A whole int8 layer, in the widest form the call may use.
+template <typename Inputs>
+bool int8Rows (Isa isa, float* out, const float* scale, const uint8_t* weights, int32_t outputs, Inputs inputs,
+               const int16_t* x, int32_t count) noexcept
 {
 #if VELMOR_RNN_AVX2
-    if (widest && hasAvx2)
-    {
-        int8RowBlockAvx2 (out, scale, weights, count, x, nextInput);
-        return;
-    }
+    if (isa.vnni)
+        return int8LayerVnni (out, scale, weights, outputs, inputs, x, count);
+    if (isa.avx2)
+        return int8LayerAvx2 (out, scale, weights, outputs, inputs, x);
 #else
-    (void) widest;
+    (void) isa;
+    (void) count;
 #endif
-    int8RowBlock (out, scale, weights, count, x, nextInput);
+    return int8Layer (out, scale, weights, outputs, inputs, x);
 }
 
-bool sparseInt8 (bool widest, const Memory& memory, const LinearLayer& layer, float* out, const int16_t* x) noexcept
+bool sparseInt8 (Isa isa, const Memory& memory, const LinearLayer& layer, float* out, const int16_t* x) noexcept
 {
-    PositionReader index (memory.at (layer.weightsIndex), layer.inputs);
-    const uint8_t* weights = memory.at (layer.int8Weights);
-    const auto* scale = reinterpret_cast<const float*> (memory.at (layer.scale));
-
-    for (int row = 0; row < layer.outputs; row += 8)
-    {
-        const int32_t count = index.count();
-        int8Rows (widest, out + row, scale + row, weights, count > 0 ? count : 0, x, [&index] { return index.position(); });
-    }
-
-    return index.isValid();
+    const SparseInputs inputs { PositionReader (memory.at (layer.weightsIndex), layer.inputs) };
+    return int8Rows (isa, out, reinterpret_cast<const float*> (memory.at (layer.scale)), memory.at (layer.int8Weights),
+                     layer.outputs, inputs, x, layer.inputs);
 }
 
-void denseInt8 (bool widest, const Memory& memory, const LinearLayer& layer, float* out, const int16_t* x) noexcept
+void denseInt8 (Isa isa, const Memory& memory, const LinearLayer& layer, float* out, const int16_t* x) noexcept
 {
-    const uint8_t* weights = memory.at (layer.int8Weights);
-    const auto* scale = reinterpret_cast<const float*> (memory.at (layer.scale));
-    const int32_t blocks = layer.inputs / 4;
+    int8Rows (isa, out, reinterpret_cast<const float*> (memory.at (layer.scale)), memory.at (layer.int8Weights),
+              layer.outputs, DenseInputs { layer.inputs / 4 }, x, layer.inputs);
+}
 
-    for (int row = 0; row < layer.outputs; row += 8)
+// out[i] += bias[i], and the recurrent diagonal's out[i + g m] += diag[i + g m] · in[i] for the three gates:
+// element by element, four at a time (none of them overlaps the outputs).
+void addBias (float* out, const float* bias, int32_t rows) noexcept
+{
+    int32_t i = 0;
+#if VELMOR_RNN_SSE2
+    for (; i + 4 <= rows; i += 4)
+        _mm_storeu_ps (out + i, _mm_add_ps (_mm_loadu_ps (out + i), _mm_loadu_ps (bias + i)));
+#endif
+    for (; i < rows; ++i)
+        out[i] += bias[i];
+}
+
+void addDiagonal (float* out, const float* diag, const float* in, int32_t m) noexcept
+{
+    for (int gate = 0; gate < 3; ++gate)
     {
-        int32_t position = -4;
-        int8Rows (widest, out + row, scale + row, weights, blocks, x, [&position] { return position += 4; });
+        float* y = out + gate * m;
+        const float* d = diag + gate * m;
+        int32_t i = 0;
+#if VELMOR_RNN_SSE2
+        for (; i + 4 <= m; i += 4)
+            _mm_storeu_ps (y + i, _mm_add_ps (_mm_loadu_ps (y + i), _mm_mul_ps (_mm_loadu_ps (d + i), _mm_loadu_ps (in + i))));
+#endif
+        for (; i < m; ++i)
+            y[i] += d[i] * in[i];
     }
 }
 
@@ -451,15 +663,32 @@ bool overlaps (uint32_t a, uint64_t aBytes, uint32_t b, uint64_t bBytes) noexcep
 }
 
 bool floatAligned (uint32_t address) noexcept { return (address & 3u) == 0; }
+
+bool knownKernels (int kernels) noexcept
+{
+    return kernels == velmorRnnBaseline || kernels == velmorRnnWidest || kernels == velmorRnnAvx2;
+}
+
+Isa isaFor (int kernels) noexcept
+{
+    Isa isa;
+#if VELMOR_RNN_AVX2
+    isa.avx2 = kernels != velmorRnnBaseline && hasAvx2;
+    isa.vnni = kernels == velmorRnnWidest && hasAvxVnni;
+#else
+    (void) kernels;
+#endif
+    return isa;
+}
 } // namespace
 
 extern "C" int velmorRnnComputeLinear (uint8_t* base, uint64_t size, uint32_t stackPointer, uint32_t layerAddress,
                                        uint32_t outAddress, uint32_t inAddress, int kernels)
 {
-    if (kernels != velmorRnnBaseline && kernels != velmorRnnWidest)
+    if (! knownKernels (kernels))
         return 0;
 
-    const bool widest = kernels == velmorRnnWidest;
+    const Isa isa = isaFor (kernels);
     const Memory memory (base, size);
     LinearLayer layer;
     if (! readLayer (memory, layerAddress, layer) || layer.inputs <= 0 || layer.outputs <= 0)
@@ -520,7 +749,7 @@ extern "C" int velmorRnnComputeLinear (uint8_t* base, uint64_t size, uint32_t st
         {
             if (! untouchedFloats (layer.floatWeights, 4 * rows * cols))
                 return 0;
-            denseFloat (layer, out, reinterpret_cast<const float*> (memory.at (layer.floatWeights)), in);
+            denseFloat (isa, layer, out, reinterpret_cast<const float*> (memory.at (layer.floatWeights)), in);
         }
     }
     else if (layer.int8Weights != 0)
@@ -530,22 +759,21 @@ extern "C" int velmorRnnComputeLinear (uint8_t* base, uint64_t size, uint32_t st
 
         // The quantised inputs, as sixteen-bit values for the multiply-add.
         int16_t x[maxQuantisedInputs];
-        for (int32_t j = 0; j < layer.inputs; ++j)
-            x[j] = quantise (in[j]);
+        quantiseAll (in, x, layer.inputs);
 
         if (layer.weightsIndex != 0)
         {
             if (! checkIndex (memory, layer, blocks) || ! untouched (layer.int8Weights, 32 * blocks)
                 || ! untouched (layer.weightsIndex, 4 * (rows / 8 + blocks)))
                 return 0;
-            if (! sparseInt8 (widest, memory, layer, out, x))
+            if (! sparseInt8 (isa, memory, layer, out, x))
                 return 0;
         }
         else
         {
             if (layer.inputs % 4 != 0 || ! untouched (layer.int8Weights, rows * cols))
                 return 0;
-            denseInt8 (widest, memory, layer, out, x);
+            denseInt8 (isa, memory, layer, out, x);
         }
     }
     else
@@ -554,23 +782,10 @@ extern "C" int velmorRnnComputeLinear (uint8_t* base, uint64_t size, uint32_t st
     }
 
     if (layer.bias != 0)
-    {
-        const auto* bias = reinterpret_cast<const float*> (memory.at (layer.bias));
-        for (int32_t i = 0; i < layer.outputs; ++i)
-            out[i] += bias[i];
-    }
+        addBias (out, reinterpret_cast<const float*> (memory.at (layer.bias)), layer.outputs);
 
     if (layer.diag != 0)
-    {
-        const auto* diag = reinterpret_cast<const float*> (memory.at (layer.diag));
-        const int32_t m = layer.inputs;
-        for (int32_t i = 0; i < m; ++i)
-        {
-            out[i] += diag[i] * in[i];
-            out[i + m] += diag[i + m] * in[i];
-            out[i + 2 * m] += diag[i + 2 * m] * in[i];
-        }
-    }
+        addDiagonal (out, reinterpret_cast<const float*> (memory.at (layer.diag)), in, layer.inputs);
 
     return 1;
 }
@@ -981,7 +1196,7 @@ VELMOR_RNN_AVX2_TARGET void pitchXcorrAvx2 (const float* x, const float* y, floa
 
 extern "C" int velmorRnnFft (uint8_t* base, uint64_t size, uint32_t state, uint32_t in, uint32_t out, int kernels)
 {
-    if (kernels != velmorRnnBaseline && kernels != velmorRnnWidest)
+    if (! knownKernels (kernels))
         return 0;
     return fftNative (Memory (base, size), state, in, out) ? 1 : 0;
 }
@@ -989,7 +1204,7 @@ extern "C" int velmorRnnFft (uint8_t* base, uint64_t size, uint32_t state, uint3
 extern "C" int velmorRnnPitchXcorr (uint8_t* base, uint64_t size, uint32_t x, uint32_t y, uint32_t xcorr, int32_t len,
                                     int32_t lags, int kernels)
 {
-    if ((kernels != velmorRnnBaseline && kernels != velmorRnnWidest) || len <= 0 || lags <= 0 || len > (1 << 20)
+    if (! knownKernels (kernels) || len <= 0 || lags <= 0 || len > (1 << 20)
         || lags > (1 << 20))
         return 0;
 
@@ -1005,10 +1220,101 @@ extern "C" int velmorRnnPitchXcorr (uint8_t* base, uint64_t size, uint32_t x, ui
     const auto* ys = reinterpret_cast<const float*> (memory.at (y));
     auto* out = reinterpret_cast<float*> (memory.at (xcorr));
 #if VELMOR_RNN_AVX2
-    if (kernels == velmorRnnWidest && hasAvx2)
+    if (isaFor (kernels).avx2)
         pitchXcorrAvx2 (xs, ys, out, len, lags);
     else
 #endif
         pitchXcorrBaseline (xs, ys, out, len, lags);
+    return 1;
+}
+
+//==============================================================================
+// The sigmoid and tanh of the network's layers, four at a time.
+namespace
+{
+constexpr int32_t sigmoidActivation = 1, tanhActivation = 2;
+
+// The translation's constants, each a double literal rounded to float as the translation rounds it.
+const float tanhA = static_cast<float> (0.608630419), tanhB = static_cast<float> (96.3923569),
+            tanhC = static_cast<float> (952.528015), tanhD = static_cast<float> (11.8860092),
+            tanhE = static_cast<float> (413.368011), tanhF = static_cast<float> (952.723999);
+
+// The translation's min and max give their own quiet NaN for a NaN operand.
+float canonicalNan() noexcept
+{
+    const uint32_t bits = 0x7fc00000u;
+    float value;
+    std::memcpy (&value, &bits, sizeof (value));
+    return value;
+}
+
+float tanhApprox (float x) noexcept
+{
+    const float x2 = x * x;
+    float num = x2 * tanhA;
+    num += tanhB;
+    num *= x2;
+    num += tanhC;
+    num *= x;
+    float den = x2 * tanhD;
+    den += tanhE;
+    den *= x2;
+    den += tanhF;
+    const float r = num / den;
+    if (r != r)
+        return canonicalNan();
+    const float low = r < 1.0f ? r : 1.0f;
+    return low > -1.0f ? low : -1.0f;
+}
+
+#if VELMOR_RNN_SSE2
+inline __m128 tanhApprox4 (__m128 x) noexcept
+{
+    const __m128 x2 = _mm_mul_ps (x, x);
+    const __m128 num = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (x2, _mm_set1_ps (tanhA)), _mm_set1_ps (tanhB)), x2),
+                                               _mm_set1_ps (tanhC)),
+                                   x);
+    const __m128 den = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (x2, _mm_set1_ps (tanhD)), _mm_set1_ps (tanhE)), x2),
+                                   _mm_set1_ps (tanhF));
+    const __m128 r = _mm_div_ps (num, den);
+    // min and max with the NaN as the second operand, which they then return; then the translation's NaN.
+    const __m128 clamped = _mm_max_ps (_mm_set1_ps (-1.0f), _mm_min_ps (_mm_set1_ps (1.0f), r));
+    const __m128 nan = _mm_cmpunord_ps (r, r);
+    return _mm_or_ps (_mm_and_ps (nan, _mm_set1_ps (canonicalNan())), _mm_andnot_ps (nan, clamped));
+}
+#endif
+
+void activation (float* out, const float* in, int32_t n, bool sigmoid) noexcept
+{
+    int32_t i = 0;
+#if VELMOR_RNN_SSE2
+    const __m128 half = _mm_set1_ps (0.5f);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps (in + i);
+        _mm_storeu_ps (out + i, sigmoid ? _mm_add_ps (_mm_mul_ps (tanhApprox4 (_mm_mul_ps (x, half)), half), half)
+                                        : tanhApprox4 (x));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = sigmoid ? tanhApprox (in[i] * 0.5f) * 0.5f + 0.5f : tanhApprox (in[i]);
+}
+} // namespace
+
+extern "C" int velmorRnnActivation (uint8_t* base, uint64_t size, uint32_t out, uint32_t in, int32_t n, int32_t kind,
+                                    int kernels)
+{
+    if (! knownKernels (kernels) || (kind != sigmoidActivation && kind != tanhActivation) || n <= 0 || n > (1 << 20))
+        return 0;
+
+    // The translated loop reads each input just before it writes that output: in place, or apart.
+    const Memory memory (base, size);
+    const uint64_t bytes = 4ull * static_cast<uint64_t> (n);
+    if (! floatAligned (out) || ! floatAligned (in) || ! memory.holds (out, bytes) || ! memory.holds (in, bytes)
+        || (out != in && overlaps (out, bytes, in, bytes)))
+        return 0;
+
+    activation (reinterpret_cast<float*> (memory.at (out)), reinterpret_cast<const float*> (memory.at (in)), n,
+                kind == sigmoidActivation);
     return 1;
 }
