@@ -42,7 +42,7 @@ struct EditorRun
 // The default theme, and one that decorates its cards with stickers.
 constexpr EditorRun runs[] = { { "Spotlight Gold", ThemeIndex::spotlightGold }, { "Cat (stickers)", ThemeIndex::cat } };
 
-enum Row { firstOpen, reopen, stripMoving, stageMoving, silent, numRows };
+enum Row { firstOpen, reopen, stripMoving, stageMoving, silent, noEditor, numRows };
 
 struct RowInfo
 {
@@ -57,6 +57,8 @@ constexpr RowInfo rows[numRows] = {
     { "message thread CPU over 10 s: strip, meters moving on a voice", "% of a core", 5.0 },
     { "message thread CPU over 10 s: stage, twelve pads playing, voice in", "% of a core", 5.0 },
     { "message thread CPU over 10 s: strip, input silent, nothing changing", "% of a core", 1.0 },
+    // What the processor's own timers cost without an editor, for comparison.
+    { "message thread CPU over 10 s: editor closed, input silent", "% of a core", 0.0 },
 };
 
 struct EditorResult
@@ -138,19 +140,19 @@ VelmorAudioProcessorEditor& editorOf (HostWindow& window)
 }
 
 // The message thread's CPU over a span, in % of one core, and the paints per second meanwhile.
-void measureCpu (HostWindow& window, double& percent, double& paintsPerSecond)
+void measureCpu (const HostWindow* window, double& percent, double& paintsPerSecond)
 {
     double cpuStart = 0.0, cpuEnd = 0.0;
     onMessageThread ([&] { cpuStart = threadCpuSeconds(); });
     const auto wallStart = Clock::now();
-    const int paintsStart = window.paints.load();
+    const int paintsStart = window != nullptr ? window->paints.load() : 0;
 
     std::this_thread::sleep_for (std::chrono::duration<double> (cpuSeconds));
 
     onMessageThread ([&] { cpuEnd = threadCpuSeconds(); });
     const double wall = std::chrono::duration<double> (Clock::now() - wallStart).count();
     percent = 100.0 * (cpuEnd - cpuStart) / wall;
-    paintsPerSecond = (window.paints.load() - paintsStart) / wall;
+    paintsPerSecond = window != nullptr ? (window->paints.load() - paintsStart) / wall : 0.0;
 }
 
 void sleepSeconds (double seconds)
@@ -202,7 +204,7 @@ bool measureEditor (int theme, EditorResult& result)
     if (ok)
     {
         sleepSeconds (1.0);
-        measureCpu (*window, result.values[stripMoving], result.paintsPerSecond[stripMoving]);
+        measureCpu (window.get(), result.values[stripMoving], result.paintsPerSecond[stripMoving]);
 
         onMessageThread ([&] {
             editorOf (*window).getMainView().setViewMode (MainView::stage);
@@ -210,7 +212,7 @@ bool measureEditor (int theme, EditorResult& result)
                 processor->soundboard.triggerPad (pad);
         });
         sleepSeconds (1.0);
-        measureCpu (*window, result.values[stageMoving], result.paintsPerSecond[stageMoving]);
+        measureCpu (window.get(), result.values[stageMoving], result.paintsPerSecond[stageMoving]);
 
         onMessageThread ([&] {
             for (int pad = 0; pad < SoundboardEngine::numPads; ++pad)
@@ -220,7 +222,11 @@ bool measureEditor (int theme, EditorResult& result)
         });
         voiceIn = false;
         sleepSeconds (silenceSettleSeconds);
-        measureCpu (*window, result.values[silent], result.paintsPerSecond[silent]);
+        measureCpu (window.get(), result.values[silent], result.paintsPerSecond[silent]);
+
+        closeEditor (window);
+        sleepSeconds (1.0);
+        measureCpu (nullptr, result.values[noEditor], result.paintsPerSecond[noEditor]);
     }
 
     if (window != nullptr)
@@ -352,10 +358,13 @@ bool printEditorTable (int repeats)
 
             const auto& info = rows[row];
             char paints[32] = "";
-            if (row >= stripMoving)
+            if (row >= stripMoving && row != noEditor)
                 std::snprintf (paints, sizeof (paints), "%.1f", results[best].paintsPerSecond[row]);
-            std::printf ("| %s | %s | %.*f %s | (%s) | ≤ %.0f %s | %s |\n", info.name, run.name, row < stripMoving ? 0 : 2,
-                         results[best].values[row], info.unit, all.c_str(), info.target, info.unit, paints);
+            char target[32] = "";
+            if (info.target > 0.0)
+                std::snprintf (target, sizeof (target), "≤ %.0f %s", info.target, info.unit);
+            std::printf ("| %s | %s | %.*f %s | (%s) | %s | %s |\n", info.name, run.name, row < stripMoving ? 0 : 2,
+                         results[best].values[row], info.unit, all.c_str(), target, paints);
         }
         std::fflush (stdout);
     }
