@@ -1,11 +1,12 @@
 // Offline speed benchmark of the voice chain: renders generated voice-like audio through the
 // processor and prints, per scenario, the time per block against the real-time budget.
 //
-// Each row runs in its own child process with its own temporary HOME, so that peak memory is the
-// row's own and no settings file written by one scenario leaks into the next.
+// Each row runs in its own child process with its own temporary HOME (see runRowInChild).
 
 #include "VoiceLikeSignal.h"
 
+#include "BenchSupport.h"
+#include "EditorBenchmark.h"
 #include "StartupBenchmark.h"
 #include "UnitBenchmarks.h"
 
@@ -23,8 +24,6 @@
 #include <vector>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
@@ -32,43 +31,6 @@ constexpr double renderSeconds = 20.0;
 constexpr double warmUpSeconds = 1.0;
 constexpr double sampleRates[] = { 44100.0, 48000.0 };
 constexpr int blockSizes[] = { 128, 512 };
-
-void setParameter (VelmorAudioProcessor& processor, const juce::String& id, float plainValue)
-{
-    if (auto* parameter = processor.apvts.getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    else
-        std::fprintf (stderr, "benchmark: no parameter %s\n", id.toRawUTF8());
-}
-
-// Twelve looping pads, each a second of generated voice-like audio written into the private HOME.
-void playTwelvePads (VelmorAudioProcessor& processor)
-{
-    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("pad.wav");
-    {
-        VoiceLikeSignal voice (48000.0);
-        juce::AudioBuffer<float> audio (2, 48000);
-        voice.render (audio, audio.getNumSamples());
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer (stream != nullptr ? wav.createWriterFor (stream.get(), 48000.0, 2, 16, {}, 0)
-                                                                          : nullptr);
-        if (writer == nullptr)
-            return;
-        stream.release(); // the writer owns it now
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    }
-
-    for (int pad = 0; pad < SoundboardEngine::numPads; ++pad)
-    {
-        if (! processor.soundboard.loadPadFile (pad, file))
-            std::fprintf (stderr, "benchmark: pad %d did not load\n", pad);
-        processor.soundboard.waitForPadLoads (10000);
-        processor.soundboard.setPadMode (pad, PadMode::loop);
-        processor.soundboard.setPadGainDb (pad, -12.0f);
-        processor.soundboard.triggerPad (pad);
-    }
-}
 
 void setEveryModuleOn (VelmorAudioProcessor& processor)
 {
@@ -91,7 +53,7 @@ void setEveryModuleOn (VelmorAudioProcessor& processor)
                 ranged->setValueNotifyingHost (0.5f);
 
     processor.setQualityMode (1); // studio mode: the linear-phase Character EQ
-    playTwelvePads (processor);
+    loadTwelvePads (processor, true);
 }
 
 // A typical live chain: AI denoiser, compressor with colour, de-esser, Zirla, Character, Air, and both
@@ -146,16 +108,7 @@ struct RowResult
     int latencySamples = 0;
 };
 
-// Runs a function on the message thread and waits for it, as a host's set-up calls do.
-void onMessageThread (std::function<void()> function)
-{
-    juce::WaitableEvent done;
-    juce::MessageManager::callAsync ([&] { function(); done.signal(); });
-    done.wait();
-}
-
-// The audio-thread side of one row; the message loop keeps running meanwhile, so timers the
-// processor relies on (filter designs, parameter notifications) fire as they would in a host.
+// The audio-thread side of one row.
 RowResult measure (const Scenario& scenario, double sampleRate, int blockSize)
 {
     std::unique_ptr<VelmorAudioProcessor> processor;
@@ -225,75 +178,15 @@ RowResult measure (const Scenario& scenario, double sampleRate, int blockSize)
     return result;
 }
 
-// The child's whole life: a private HOME, the framework, the row, the answer down the pipe.
-[[noreturn]] void runRowInChild (const Scenario& scenario, double sampleRate, int blockSize, int pipeOut)
-{
-    // The processor reads and writes its settings under HOME; never the user's own.
-    char pattern[] = "/tmp/velmor-bench-home-XXXXXX";
-    const char* home = mkdtemp (pattern);
-    if (home == nullptr)
-        _exit (2);
-    setenv ("HOME", home, 1);
-
-    RowResult result;
-    {
-        juce::ScopedJuceInitialiser_GUI framework;
-        auto* messageManager = juce::MessageManager::getInstance();
-
-        std::thread audioThread ([&] {
-            result = measure (scenario, sampleRate, blockSize);
-            messageManager->stopDispatchLoop();
-        });
-
-        messageManager->runDispatchLoop();
-        audioThread.join();
-    }
-
-    juce::File (home).deleteRecursively();
-
-    const bool written = write (pipeOut, &result, sizeof (result)) == static_cast<ssize_t> (sizeof (result));
-    close (pipeOut);
-    _exit (written ? 0 : 3);
-}
-
-// Forks before the framework exists in this process, so every child starts clean.
+// Each row in a child process of its own: see runRowInChild.
 bool runRow (const Scenario& scenario, double sampleRate, int blockSize, RowResult& result)
 {
-    int fds[2];
-    if (pipe (fds) != 0)
-        return false;
-
-    std::fflush (stdout);
-    std::fflush (stderr);
-    const pid_t child = fork();
-    if (child < 0)
-    {
-        close (fds[0]);
-        close (fds[1]);
-        return false;
-    }
-
-    if (child == 0)
-    {
-        close (fds[0]);
-        runRowInChild (scenario, sampleRate, blockSize, fds[1]);
-    }
-
-    close (fds[1]);
-    ssize_t got = 0;
-    auto* bytes = reinterpret_cast<char*> (&result);
-    while (got < static_cast<ssize_t> (sizeof (result)))
-    {
-        const ssize_t n = read (fds[0], bytes + got, sizeof (result) - static_cast<size_t> (got));
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    close (fds[0]);
-
-    int status = 0;
-    waitpid (child, &status, 0);
-    return got == static_cast<ssize_t> (sizeof (result)) && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    return runRowInChild<RowResult> ([&] (RowResult& r) {
+        // The message loop keeps running meanwhile, so that timers the processor relies on (filter
+        // designs, parameter notifications) fire as they would in a host.
+        runBesideMessageLoop ([&] { r = measure (scenario, sampleRate, blockSize); });
+        return true;
+    }, result);
 }
 } // namespace
 
@@ -301,8 +194,9 @@ bool runRow (const Scenario& scenario, double sampleRate, int blockSize, RowResu
 // too), "--rate R" and "--block B" (only that rate or block size), "--repeat N" (each row N times, the run
 // with the lowest mean kept: other work on a shared machine only ever adds time; 3 by default, for the unit
 // rows too), "--no-units" (no per-unit table), "--no-startup" (no stored-pads table), "--unit U" (only the
-// unit rows whose name contains U, and no scenario or stored-pads row unless a scenario is named). One
-// scenario, rate and block, or one unit, with "--repeat 1" is handy under a profiler.
+// unit rows whose name contains U, and no scenario or stored-pads row unless a scenario is named), "--editor"
+// (only the editor rows), "--no-editor" (no editor rows). One scenario, rate and block, or one unit, with
+// "--repeat 1" is handy under a profiler.
 int main (int argc, char** argv)
 {
     const char* onlyScenario = nullptr;
@@ -312,6 +206,7 @@ int main (int argc, char** argv)
     bool startupTable = true;
     const char* onlyUnit = nullptr;
     int repeats = 3;
+    bool onlyEditor = false, editorTable = true;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -328,10 +223,14 @@ int main (int argc, char** argv)
             startupTable = false;
         else if (arg == "--unit" && i + 1 < argc)
             onlyUnit = argv[++i];
+        else if (arg == "--editor")
+            onlyEditor = true;
+        else if (arg == "--no-editor")
+            editorTable = false;
         else if (arg.rfind ("--", 0) == 0)
         {
             std::fprintf (stderr, "usage: velmor_bench [scenario] [--rate R] [--block B] [--repeat N] [--no-units] "
-                                  "[--no-startup] [--unit U]\n");
+                                  "[--no-startup] [--unit U] [--editor | --no-editor]\n");
             return 2;
         }
         else
@@ -341,6 +240,13 @@ int main (int argc, char** argv)
     // Other work on the machine shows up in the maxima: say how busy it was.
     double load[1] = { 0.0 };
     getloadavg (load, 1);
+
+    if (onlyEditor)
+    {
+        std::printf ("Load average at start: %.1f on %u cores.\n", load[0], std::thread::hardware_concurrency());
+        return printEditorTable (repeats) ? 0 : 1;
+    }
+
     std::printf ("%.0f s of generated voice-like stereo audio per row, rendered offline, best of %d runs; time per "
                  "block in %% of the real-time budget (block size / sample rate). Load average at start: %.1f on "
                  "%u cores.\n\n",
@@ -397,6 +303,9 @@ int main (int argc, char** argv)
 
     if (startupTable && scenarioRows)
         allRan = printStartupTable (onlyScenario) && allRan;
+
+    if (editorTable && scenarioRows)
+        allRan = printEditorTable (repeats) && allRan;
 
     if (unitTable)
     {

@@ -4,21 +4,17 @@
 
 #include "StartupBenchmark.h"
 
-#include "VoiceLikeSignal.h"
+#include "BenchSupport.h"
 
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsFiles.h"
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <thread>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
@@ -39,29 +35,6 @@ struct StartupResult
     int streamedPads = 0;
 };
 
-// A three-minute stereo file of voice-like audio, written in pieces so that writing it costs no memory.
-bool writePadFile (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
-    if (stream == nullptr)
-        return false;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), fileRate, 2, 16, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-
-    VoiceLikeSignal voice (fileRate);
-    juce::AudioBuffer<float> piece (2, 48000);
-    for (int written = 0; written < (int) (padSeconds * fileRate); written += piece.getNumSamples())
-    {
-        voice.render (piece, piece.getNumSamples());
-        if (! writer->writeFromAudioSampleBuffer (piece, 0, piece.getNumSamples()))
-            return false;
-    }
-    return true;
-}
-
 // Twelve looping pads, all on the same file, as the store the processor reads when it is built.
 bool storeTwelvePads (const juce::File& file)
 {
@@ -78,13 +51,6 @@ bool storeTwelvePads (const juce::File& file)
 
     const auto store = getSettingsFile ("soundboard.json");
     return store.getParentDirectory().createDirectory() && store.replaceWithText (juce::JSON::toString (juce::var (pads)));
-}
-
-void onMessageThread (std::function<void()> function)
-{
-    juce::WaitableEvent done;
-    juce::MessageManager::callAsync ([&] { function(); done.signal(); });
-    done.wait();
 }
 
 StartupResult measureStartup (const StartupRow& row)
@@ -138,77 +104,21 @@ StartupResult measureStartup (const StartupRow& row)
     return result;
 }
 
-[[noreturn]] void runStartupChild (const StartupRow& row, int pipeOut)
-{
-    char pattern[] = "/tmp/velmor-bench-home-XXXXXX";
-    const char* home = mkdtemp (pattern);
-    if (home == nullptr)
-        _exit (2);
-    setenv ("HOME", home, 1);
-
-    StartupResult result;
-    bool ok = true;
-    {
-        juce::ScopedJuceInitialiser_GUI framework;
-        if (row.storedPads)
-        {
-            const auto file = juce::File (home).getChildFile ("pad.wav");
-            ok = writePadFile (file) && storeTwelvePads (file);
-        }
-
-        if (ok)
-        {
-            auto* messageManager = juce::MessageManager::getInstance();
-            std::thread worker ([&] {
-                result = measureStartup (row);
-                messageManager->stopDispatchLoop();
-            });
-            messageManager->runDispatchLoop();
-            worker.join();
-        }
-    }
-
-    juce::File (home).deleteRecursively();
-    const bool written = ok && write (pipeOut, &result, sizeof (result)) == static_cast<ssize_t> (sizeof (result));
-    close (pipeOut);
-    _exit (written ? 0 : 3);
-}
-
 bool runStartupRow (const StartupRow& row, StartupResult& result)
 {
-    int fds[2];
-    if (pipe (fds) != 0)
-        return false;
-
-    std::fflush (stdout);
-    const pid_t child = fork();
-    if (child < 0)
-    {
-        close (fds[0]);
-        close (fds[1]);
-        return false;
-    }
-    if (child == 0)
-    {
-        close (fds[0]);
-        runStartupChild (row, fds[1]);
-    }
-
-    close (fds[1]);
-    ssize_t got = 0;
-    auto* bytes = reinterpret_cast<char*> (&result);
-    while (got < static_cast<ssize_t> (sizeof (result)))
-    {
-        const ssize_t n = read (fds[0], bytes + got, sizeof (result) - static_cast<size_t> (got));
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    close (fds[0]);
-
-    int status = 0;
-    waitpid (child, &status, 0);
-    return got == static_cast<ssize_t> (sizeof (result)) && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    return runRowInChild<StartupResult> ([&] (StartupResult& r) {
+        bool ok = true;
+        runBesideMessageLoop ([&] {
+            if (row.storedPads)
+            {
+                const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("pad.wav");
+                ok = writeVoiceFile (file, fileRate, padSeconds) && storeTwelvePads (file);
+            }
+            if (ok)
+                r = measureStartup (row);
+        });
+        return ok;
+    }, result);
 }
 } // namespace
 

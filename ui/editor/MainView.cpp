@@ -15,8 +15,6 @@ namespace
 constexpr int margin = 12, barHeight = 56, barGap = 10;
 constexpr int mobileTopHeight = 56, mobileNavHeight = 64, mobileDotsHeight = 26;
 constexpr int pageInset = 10;
-// How far a card's shadow spreads and drops beyond the card.
-constexpr float shadowReach = 48.0f;
 constexpr float stagePageScale = 0.85f;
 // A page too small to show anything still gets a transform the framework can invert.
 constexpr float smallestPageScale = 0.01f;
@@ -481,14 +479,43 @@ void MainView::paint (juce::Graphics& g)
     // The cards paint themselves; their shadows lie on the main view, under every host.
     std::vector<ModuleFrame*> cards;
     collectVisibleCards (*this, cards);
-    // Children repaint often (meters, knobs): only the shadows reaching the repainted area are drawn.
-    const auto clip = g.getClipBounds().toFloat();
+    std::vector<juce::Rectangle<float>> areas;
+    areas.reserve (cards.size());
     for (auto* card : cards)
+        areas.push_back (getLocalArea (card, card->getLocalBounds().toFloat()));
+
+    // Children repaint often (meters, knobs, pads), and the soft shadows are large paths: they are drawn
+    // once per layout and theme into a layer that every paint copies its area from.
+    const float scale = juce::jmax (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.01f);
+    const auto colour = getBevelPalette().shadow;
+    const int layerWidth = juce::jmax (1, juce::roundToInt ((float) getWidth() * scale));
+    const int layerHeight = juce::jmax (1, juce::roundToInt ((float) getHeight() * scale));
+
+    if (shadowLayer.isNull() || shadowLayer.getWidth() != layerWidth || shadowLayer.getHeight() != layerHeight
+        || areas != shadowAreas || colour != shadowColour || scale != shadowScale)
     {
-        const auto area = getLocalArea (card, card->getLocalBounds().toFloat());
-        if (clip.intersects (area.expanded (shadowReach)))
-            Vodovev3E::drawCardShadow (g, area, 16.0f);
+        if (shadowLayer.isNull() || shadowLayer.getWidth() != layerWidth || shadowLayer.getHeight() != layerHeight)
+            shadowLayer = juce::Image (juce::Image::ARGB, layerWidth, layerHeight, true, juce::SoftwareImageType());
+        else
+            shadowLayer.clear (shadowLayer.getBounds());
+
+        juce::Graphics layer (shadowLayer);
+        layer.addTransform (juce::AffineTransform::scale (scale));
+        for (const auto& area : areas)
+            Vodovev3E::drawCardShadow (layer, area, 16.0f);
+
+        shadowAreas = std::move (areas);
+        shadowColour = colour;
+        shadowScale = scale;
     }
+
+    if (shadowAreas.empty())
+        return;
+
+    if (scale == 1.0f)
+        g.drawImageAt (shadowLayer, 0, 0);
+    else
+        g.drawImageTransformed (shadowLayer, juce::AffineTransform::scale (1.0f / scale));
 }
 
 void MainView::resized()

@@ -157,6 +157,12 @@ private:
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> powerAttachments;
     std::vector<std::unique_ptr<RightClickReset>> powerResetListeners;
 
+    // The visible cards' shadows, and the layout, colour and scale they were drawn for.
+    juce::Image shadowLayer;
+    std::vector<juce::Rectangle<float>> shadowAreas;
+    juce::Colour shadowColour;
+    float shadowScale = 0.0f;
+
     std::vector<ModulePreset> controlPresets, characterPresets, atmospherePresets, powerPresets, airPresets,
                               motionPresets;
 

@@ -71,8 +71,27 @@ void SoundboardPad::setProgress (float newProgress)
     const float clamped = std::isfinite (newProgress) ? juce::jlimit (0.0f, 1.0f, newProgress) : 0.0f;
     if (clamped == progress)
         return;
+
+    const int before = getProgressFillQuarters (progress);
     progress = clamped;
-    repaint();
+    // An empty tile shows no bar; a loop plays on for minutes, so a whole tile per tick would add up.
+    if (sampleName.isNotEmpty() && getProgressFillQuarters (progress) != before)
+        repaint (getProgressTrack().expanded (1.0f).getSmallestIntegerContainer());
+}
+
+juce::Rectangle<float> SoundboardPad::getProgressTrack() const noexcept
+{
+    // The track stays in place when nothing plays, so a started pad does not shift its name.
+    return { 14.0f, (float) getHeight() - 14.0f, juce::jmax ((float) getWidth() - 28.0f, 0.0f), 4.0f };
+}
+
+int SoundboardPad::getProgressFillQuarters (float value) const noexcept
+{
+    if (value <= 0.0f)
+        return 0;
+    // A started pad always shows at least a sliver.
+    const float width = juce::jmax ((getProgressTrack().getWidth() - 1.0f) * value, 2.0f);
+    return juce::roundToInt (width * 4.0f);
 }
 
 //==============================================================================
@@ -117,14 +136,12 @@ void SoundboardPad::paint (juce::Graphics& g)
                       roundedRect (10.0f, 10.0f, juce::jmax (w - 20.0f, 0.0f), juce::jmax (h - 28.0f, 0.0f)),
                       juce::Justification::centred, 3);
 
-    // The track stays in place when nothing plays, so a started pad does not shift its name.
-    const juce::Rectangle<float> track (14.0f, h - 14.0f, juce::jmax (w - 28.0f, 0.0f), 4.0f);
+    const auto track = getProgressTrack();
     Vodovev3E::drawInsetRect (g, track, 2.0f);
 
     if (progress > 0.0f)
     {
-        // A started pad always shows at least a sliver.
-        const auto fill = track.reduced (0.5f).withWidth (juce::jmax ((track.getWidth() - 1.0f) * progress, 2.0f));
+        const auto fill = track.reduced (0.5f).withWidth ((float) getProgressFillQuarters (progress) / 4.0f);
         g.setColour (progressColour);
         g.fillRoundedRectangle (fill, 1.5f);
     }

@@ -31,8 +31,11 @@ public:
     // Each repaints only on a change.
     void setSampleName (const juce::String& name);
     void setPlaying (bool shouldBeLit);
-    // Clamped to 0..1; anything but a number counts as 0.
+    // Clamped to 0..1; anything but a number counts as 0. Repaints only the progress bar, and only
+    // when its drawn length changes.
     void setProgress (float newProgress);
+    // Where the progress bar runs.
+    juce::Rectangle<float> getProgressTrack() const noexcept;
 
     int getPadIndex() const noexcept { return padIndex; }
     const juce::String& getSampleName() const noexcept { return sampleName; }
@@ -51,6 +54,8 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    // The drawn length of the progress bar's fill, in quarter pixels.
+    int getProgressFillQuarters (float value) const noexcept;
 
     const int padIndex;
     juce::String sampleName;

@@ -137,6 +137,21 @@ void StageView::layoutPadGrid()
         pads[k]->setBounds (column * (k % 3) + 4, row * (k / 3) + 4, column - 8, row - 8);
 }
 
+void StageView::visibilityChanged()
+{
+    // A hidden page polls nothing; shown again, it catches up at once.
+    if (! isVisible())
+    {
+        stopTimer();
+        return;
+    }
+
+    for (int k = 0; k < pads.size(); ++k)
+        mirrorPad (k);
+    if (! isTimerRunning())
+        startTimer (timerIntervalMs);
+}
+
 //==============================================================================
 void StageView::timerCallback()
 {

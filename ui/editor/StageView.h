@@ -17,8 +17,9 @@ class HotkeyLearnEngine;
 
 // The stage page: the "Voice Effects" card and the "Soundboard" card with the twelve pad tiles, and the
 // places where the main view puts the Atmosphere card, the pitch card and the macro buttons while the
-// page is shown. A 66 ms timer mirrors the pads' state into the tiles; the tiles' presses, drops and
-// right presses become engine calls, the file chooser and the pad options. Draws nothing itself.
+// page is shown. A 66 ms timer mirrors the pads' state into the tiles while the page is not hidden; the
+// tiles' presses, drops and right presses become engine calls, the file chooser and the pad options.
+// Draws nothing itself.
 class StageView : public juce::Component,
                   private juce::Timer
 {
@@ -54,6 +55,7 @@ public:
     juce::Component& getPadGrid() noexcept { return padGrid; }
 
     void resized() override;
+    void visibilityChanged() override;
     void paint (juce::Graphics&) override {}
 
     // The tiles' only parent: no drawing and no layout of its own.

@@ -250,6 +250,8 @@ void drawThemeDecorations (juce::Graphics& g, const std::vector<DecorationPlacem
                                    .scaled (placement.scale)
                                    .rotated (placement.angle)
                                    .translated (placement.x, placement.y);
-        g.drawImageTransformed (sprite, transform, false);
+        // Most paints are a meter's or a pad's small area.
+        if (g.clipRegionIntersects (sprite.getBounds().toFloat().transformedBy (transform).getSmallestIntegerContainer().expanded (1)))
+            g.drawImageTransformed (sprite, transform, false);
     }
 }

@@ -186,10 +186,14 @@ void ModuleFrame::paint (juce::Graphics& g)
     g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, height, false));
     g.fillRoundedRectangle (0.0f, 0.0f, width, height, cornerSize);
 
-    g.setColour (juce::Colours::white.withAlpha (alphaByte (light ? 0.18f : 0.07f)));
-    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (width - 1.0f, 0.0f), juce::jmax (height - 1.0f, 0.0f), cornerSize, 1.0f);
+    // The content repaints often (meters, pads): what lies outside the repainted area is skipped.
+    if (! getLocalBounds().reduced (2).contains (g.getClipBounds()))
+    {
+        g.setColour (juce::Colours::white.withAlpha (alphaByte (light ? 0.18f : 0.07f)));
+        g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (width - 1.0f, 0.0f), juce::jmax (height - 1.0f, 0.0f), cornerSize, 1.0f);
+    }
 
-    if (headerWellBounds.getWidth() > 0 && headerWellBounds.getHeight() > 0)
+    if (headerWellBounds.getWidth() > 0 && headerWellBounds.getHeight() > 0 && g.clipRegionIntersects (headerWellBounds.expanded (3)))
         Vodovev3E::drawBlackWell (g, headerWellBounds.toFloat(), 10.0f);
 
     const int separatorY = content.getY() - (showPresetNav ? 14 : 5);
