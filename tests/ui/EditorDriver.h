@@ -322,7 +322,12 @@ public:
 
     // Walks a popup menu that is open by pointer: hovers each submenu's item until it opens, and
     // clicks the last. False when an item is missing.
-    bool chooseMenuPath (const juce::StringArray& path)
+    bool chooseMenuPath (const juce::StringArray& path) { return walkMenu (path, true); }
+
+    // Hovers down the path so that the last item's submenu is open too.
+    bool openMenuPath (const juce::StringArray& path) { return walkMenu (path, false); }
+
+    bool walkMenu (const juce::StringArray& path, bool clickLast)
     {
         for (int level = 0; level < path.size(); ++level)
         {
@@ -336,7 +341,7 @@ public:
             if (item == nullptr)
                 return false;
 
-            const bool last = level == path.size() - 1;
+            const bool last = clickLast && level == path.size() - 1;
             if (last)
             {
                 // A menu ignores a release in its first quarter second.
