@@ -166,7 +166,7 @@ public:
         // Not in the way of anything this window shows when it comes up.
         parkPointer();
         waitUntil ([this] { return editorPtr->hasKeyboardFocus (true); }, 3000);
-        uitest::pumpMessages (100);
+        uitest::pumpMessages (200);
     }
 
     // Closes what is still open first, as the editor does it when it goes.
@@ -218,13 +218,31 @@ public:
     }
 
     // A click with the button at a point of the component, through the X server. False (and
-    // nothing sent) when something else lies on top there.
+    // nothing sent) when something else lies on top there. A loaded machine now and then loses a
+    // click on a window that has just come up: one the component never saw is sent again.
     bool click (juce::Component& c, int button = uitest::leftButton, juce::Point<float> fraction = { 0.5f, 0.5f })
     {
         const auto point = screenPointOf (c, fraction);
         if (! isHitAt (c, point))
             return false;
-        clickAt (point, button);
+
+        struct Watcher final : juce::MouseListener
+        {
+            void mouseDown (const juce::MouseEvent&) override { ++downs; }
+            void mouseUp (const juce::MouseEvent&) override { ++ups; }
+            int downs = 0, ups = 0;
+        } watcher;
+
+        juce::Component::SafePointer<juce::Component> target (&c);
+        c.addMouseListener (&watcher, true);
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            clickAt (point, button);
+            if (target == nullptr || watcher.ups > 0 || watcher.downs > 0)
+                break;
+        }
+        if (target != nullptr)
+            target->removeMouseListener (&watcher);
         return true;
     }
 
@@ -320,6 +338,19 @@ public:
         return menus.size() >= depth ? menus[depth - 1] : nullptr;
     }
 
+    // Clicks the button that opens a popup menu until the menu is up (a loaded machine may drop the
+    // first click); the menu, or nullptr.
+    juce::Component* openMenuFrom (juce::Component& opener)
+    {
+        for (int attempt = 0; attempt < 3 && popupMenuWindows().empty(); ++attempt)
+        {
+            if (! click (opener))
+                return nullptr;
+            waitUntil ([] { return ! popupMenuWindows().empty(); }, 1000);
+        }
+        return waitForMenu();
+    }
+
     // Walks a popup menu that is open by pointer: hovers each submenu's item until it opens, and
     // clicks the last. False when an item is missing.
     bool chooseMenuPath (const juce::StringArray& path) { return walkMenu (path, true); }
@@ -344,9 +375,22 @@ public:
             const bool last = clickLast && level == path.size() - 1;
             if (last)
             {
-                // A menu ignores a release in its first quarter second.
+                // A menu ignores a release in its first quarter second, and highlights the item
+                // under the pointer on its own timer: rest on the item before pressing. A busy
+                // machine may still drop the click, so it is tried again while the menu is up.
                 pump (300);
-                clickAt (screenPointOf (*item), uitest::leftButton, 300);
+                for (int attempt = 0; attempt < 3 && popupMenuWindows().size() > (size_t) level; ++attempt)
+                {
+                    if (attempt > 0 && ! isHitAt (*item, screenPointOf (*item)))
+                        break;
+                    input.moveTo (screenPointOf (*item));
+                    pump (150);
+                    clickAt (screenPointOf (*item), uitest::leftButton, 100);
+                    waitUntil ([level] { return popupMenuWindows().size() <= (size_t) level; }, 1000);
+                }
+                if (popupMenuWindows().size() > (size_t) level)
+                    return false;
+                pump (100);
             }
             else
             {
@@ -354,6 +398,7 @@ public:
                 // The submenu opens after the pointer rests a moment.
                 if (! waitUntil ([level] { return popupMenuWindows().size() >= (size_t) level + 2; }, 2000))
                     return false;
+                pump (300);
             }
         }
         return true;

@@ -109,7 +109,7 @@ TEST_P (EndToEndFlows, AFactoryPresetFromTheNameMenuSetsEverythingButTheGate)
     const auto gateBefore = get (ParamIDs::controlGateAmount);
     const auto gateModeBefore = get (ParamIDs::controlGateMode);
 
-    ASSERT_TRUE (driver->click (view().topBar.presetNameButton));
+    ASSERT_NE (driver->openMenuFrom (view().topBar.presetNameButton), nullptr);
     ASSERT_TRUE (driver->chooseMenuPath ({ "Basic Male", "Clean Slate" }));
     driver->pump (100);
 
@@ -239,7 +239,7 @@ TEST_P (EndToEndFlows, SaveExportDeleteAndImportAPresetThroughTheTopBarAndItsMen
     EXPECT_EQ (stored[0].name, "Warm Room");
 
     // Exported with an author, from the name button's menu.
-    ASSERT_TRUE (driver->click (bar.presetNameButton));
+    ASSERT_NE (driver->openMenuFrom (bar.presetNameButton), nullptr);
     ASSERT_TRUE (driver->chooseMenuPath ({ "Export Selected Preset..." }));
     driver->pump (50);
     ASSERT_EQ (driver->services.dialogs.size(), 2u);
@@ -275,7 +275,7 @@ TEST_P (EndToEndFlows, SaveExportDeleteAndImportAPresetThroughTheTopBarAndItsMen
     EXPECT_NEAR (get (decayId), 1.0f, 0.01f) << "a delete changes no value";
 
     // Imported back: stored once under its own name, applied, and listed.
-    ASSERT_TRUE (driver->click (bar.presetNameButton));
+    ASSERT_NE (driver->openMenuFrom (bar.presetNameButton), nullptr);
     ASSERT_TRUE (driver->chooseMenuPath ({ "Import Preset..." }));
     driver->pump (50);
     ASSERT_EQ (driver->services.choosers.size(), 2u);
@@ -291,9 +291,7 @@ TEST_P (EndToEndFlows, SaveExportDeleteAndImportAPresetThroughTheTopBarAndItsMen
     EXPECT_NEAR (get (decayId), 3.3f, 0.01f);
     EXPECT_TRUE (driver->services.notices.empty());
 
-    ASSERT_TRUE (driver->click (bar.presetNameButton));
-    auto* menu = driver->waitForMenu();
-    ASSERT_NE (menu, nullptr);
+    ASSERT_NE (driver->openMenuFrom (bar.presetNameButton), nullptr);
     ASSERT_TRUE (driver->openMenuPath ({ "User Presets" }));
     auto* userMenu = driver->waitForMenu (2);
     ASSERT_NE (userMenu, nullptr);
@@ -319,7 +317,7 @@ TEST_P (EndToEndFlows, EveryThemeFromTheMenuIsStoredAndRepaintsASecondEditor)
     {
         const int theme = step % numThemes;
         SCOPED_TRACE (getThemeName (theme));
-        ASSERT_TRUE (driver->click (view().topBar.themesButton));
+        ASSERT_NE (driver->openMenuFrom (view().topBar.themesButton), nullptr);
         ASSERT_TRUE (driver->chooseMenuPath ({ getThemeName (theme) }));
         driver->pump (60);
 
