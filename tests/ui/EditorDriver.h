@@ -6,6 +6,7 @@
 // processBlock; timers run while the driver waits.
 
 #include "ui/editor/PluginEditor.h"
+#include "ui/editor/SettingsWindow.h"
 
 #include "common/TestHelpers.h"
 #include "ui/FakeInput.h"
@@ -402,6 +403,18 @@ public:
             }
         }
         return true;
+    }
+
+    // The settings window, opened from the gear as a user opens it; nullptr when it never came up.
+    SettingsWindow* openSettings()
+    {
+        for (int attempt = 0; attempt < 3 && findWindow<SettingsWindow>() == nullptr; ++attempt)
+        {
+            if (! click (view().topBar.settingsButton))
+                return nullptr;
+            waitUntil ([] { return findWindow<SettingsWindow>() != nullptr; }, 1500);
+        }
+        return findWindow<SettingsWindow>();
     }
 
     //==========================================================================

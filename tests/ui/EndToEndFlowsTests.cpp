@@ -343,9 +343,8 @@ TEST_P (EndToEndFlows, SettingsStudioModeChangesTheLatencyAndAboutShowsTheVersio
     driver = std::make_unique<EditorDriver> (GetParam());
     ASSERT_TRUE (driver->waitUntil ([&] { return driver->processor().updateChecker.isCheckComplete(); }, 10000));
 
-    ASSERT_TRUE (driver->click (view().topBar.settingsButton));
-    SettingsWindow* window = nullptr;
-    ASSERT_TRUE (driver->waitUntil ([&] { return (window = findWindow<SettingsWindow>()) != nullptr; }));
+    auto* window = driver->openSettings();
+    ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "VELMOR Settings");
     driver->pump (200);
 

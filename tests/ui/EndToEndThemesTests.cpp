@@ -130,9 +130,8 @@ TEST_F (Themes, EveryPageAndPopupInEveryTheme)
         // Both settings pages, in the window the gear opens.
         view.setViewMode (MainView::strip);
         driver->pump (50);
-        ASSERT_TRUE (driver->click (view.topBar.settingsButton));
-        SettingsWindow* window = nullptr;
-        ASSERT_TRUE (driver->waitUntil ([&] { return (window = findWindow<SettingsWindow>()) != nullptr; }));
+        auto* window = driver->openSettings();
+        ASSERT_NE (window, nullptr);
         driver->pump (150);
         uitest::writeScreenshot (uitest::snapshot (*window), "e2e-theme-" + name + "-settings-general");
         auto* aboutTab = findFirst<juce::Component> (*window, [] (juce::Component& c) { return c.getComponentID() == "tabAbout"; });
@@ -141,8 +140,7 @@ TEST_F (Themes, EveryPageAndPopupInEveryTheme)
         driver->pump (150);
         uitest::writeScreenshot (uitest::snapshot (*window), "e2e-theme-" + name + "-settings-about");
         window->closeButtonPressed();
-        driver->pump (100);
-        EXPECT_EQ (findWindow<SettingsWindow>(), nullptr);
+        EXPECT_TRUE (driver->waitUntil ([&] { return findWindow<SettingsWindow>() == nullptr && view.topBar.getSettingsWindow() == nullptr; }));
     }
 }
 
