@@ -116,7 +116,7 @@ protected:
     }
 
     // Right-clicks every control of the page shown now; returns how many were reached.
-    int sweepPage (const char* page)
+    int sweepPage (const std::string& page)
     {
         const auto controls = visibleControls (*driver);
         EXPECT_GT (controls.size(), 5u) << page;
@@ -133,7 +133,7 @@ protected:
             if (! EditorDriver::isHitAt (*control, point))
                 continue;
             const auto what = describe (*control);
-            SCOPED_TRACE (std::string (page) + ": " + what.toStdString());
+            SCOPED_TRACE (page + ": " + what.toStdString());
 
             driver->clickAt (point, uitest::rightButton, 120);
             ++reached;
@@ -201,5 +201,25 @@ TEST_F (RightClicks, ChangeNothingOnAnyPage)
         const int reached = sweepPage (p.page);
         std::cout << "[ swept ] " << p.page << ": " << reached << " controls" << std::endl;
         EXPECT_GT (reached, 10) << p.page;
+    }
+}
+
+TEST_F (RightClicks, ChangeNothingOnTheCompactPages)
+{
+    // The main view narrower than the compact limit lays out its swipeable pages.
+    auto& view = driver->view();
+    view.setBounds (0, 0, MainView::compactWidthLimit - 100, view.getHeight());
+    driver->pump (100);
+    ASSERT_TRUE (view.isCompactActive());
+
+    for (int page = 0; page < MainView::numCompactPages; ++page)
+    {
+        view.setCompactPage (page);
+        ASSERT_TRUE (driver->waitUntil ([&] { return view.getPagePosition() == view.getTargetPosition(); }));
+        driver->pump (100);
+        const auto name = "compact page " + std::to_string (page);
+        const int reached = sweepPage (name);
+        std::cout << "[ swept ] " << name << ": " << reached << " controls" << std::endl;
+        EXPECT_GT (reached, 3) << name;
     }
 }
