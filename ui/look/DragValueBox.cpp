@@ -215,7 +215,8 @@ void DragValueBox::paint (juce::Graphics& g)
     {
         const auto caption = area.removeFromLeft ((int) ((float) area.getWidth() * 0.42f));
         g.setColour (captionGrey);
-        g.setFont (juce::Font (8.0f));
+        // Eight pixels ("BPM", "Decay") could not be read at the editor's size.
+        g.setFont (juce::Font (10.0f));
         g.drawText (label, caption, juce::Justification::centredLeft, true);
     }
 

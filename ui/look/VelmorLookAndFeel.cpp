@@ -168,6 +168,22 @@ void VelmorLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
     if (isArrowKey (button))
         return;
 
+    // A lone "+" in the button font is a speck on a 40-pixel key: it is drawn as a cross sized to the key.
+    if (button.getButtonText() == "+")
+    {
+        auto colour = isNubri() ? getCardTextColour (button)
+                                : button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                                             : juce::TextButton::textColourOffId);
+        if (! button.isEnabled())
+            colour = colour.withMultipliedAlpha (0.5f);
+        const float arm = juce::jlimit (3.0f, 8.0f, (float) juce::jmin (button.getWidth(), button.getHeight()) * 0.2f);
+        const float cx = (float) button.getWidth() / 2.0f, cy = (float) button.getHeight() / 2.0f + (down ? 1.0f : 0.0f);
+        g.setColour (colour);
+        g.drawLine (cx - arm, cy, cx + arm, cy, 2.0f);
+        g.drawLine (cx, cy - arm, cx, cy + arm, 2.0f);
+        return;
+    }
+
     if (! isNubri())
     {
         LookAndFeel_V4::drawButtonText (g, button, highlighted, down);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/look/RightPressSafe.h"
 #include "ui/look/RotaryKnob.h"
 #include "ui/look/Switches.h"
 
@@ -55,9 +56,9 @@ public:
     void setAlgorithmFromCombo();
 
     BypassToggleButton onButton { "ON" };
-    juce::TextButton previousButton { "<" };
+    RightPressSafeTextButton previousButton { "<" };
     juce::ComboBox algorithmBox;
-    juce::TextButton nextButton { ">" };
+    RightPressSafeTextButton nextButton { ">" };
     RotaryKnob decayKnob { "Decay", false };
     RotaryKnob mixKnob { "Mix", false };
     RotaryKnob firstAlgorithmKnob { "HP", false };

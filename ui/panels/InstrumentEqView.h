@@ -2,6 +2,7 @@
 
 #include "engines/InstrumentEqPresetStore.h"
 #include "ui/look/DesktopServices.h"
+#include "ui/look/RightPressSafe.h"
 #include "ui/look/RotaryKnob.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -50,8 +51,8 @@ public:
     juce::ComboBox categoryBox;
     RotaryKnob outputKnob { "Output Volume", true };
     juce::ComboBox presetBox;
-    juce::TextButton saveButton { "+" };
-    juce::TextButton deleteButton { "DELETE" };
+    RightPressSafeTextButton saveButton { "+" };
+    RightPressSafeTextButton deleteButton { "DELETE" };
 
 private:
     // The save dialog's answer; only the dialog still held may act.

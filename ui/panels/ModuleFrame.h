@@ -3,6 +3,7 @@
 #include "ui/look/CardColourSource.h"
 #include "ui/look/HoverInfo.h"
 #include "ui/look/RightClickMenu.h"
+#include "ui/look/RightPressSafe.h"
 #include "ui/look/RotaryKnob.h"
 #include "ui/look/Switches.h"
 #include "ui/look/ThemeDecorations.h"
@@ -47,8 +48,9 @@ public:
 
     // Reached by the owner: it fills the box's handler and binds the key and the knob.
     juce::ComboBox presetBox;
-    juce::TextButton previousButton { "<" };
-    juce::TextButton nextButton { ">" };
+    // A right-click on a step button must not step the card's preset.
+    RightPressSafeTextButton previousButton { "<" };
+    RightPressSafeTextButton nextButton { ">" };
     PowerButton powerButton;
     RotaryKnob trimKnob { "Trim", false };
 
