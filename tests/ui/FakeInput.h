@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <utility>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -51,14 +52,26 @@ public:
                        { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt().getDistanceFrom (screenPoint) <= 1; });
     }
 
-    // Returns once the framework has seen the button go down or up (wheel buttons are not held).
+    // Returns once the framework has seen the button go down or up (wheel buttons are not held). A
+    // release goes to the window that had the press, even when the pointer has left it or the press
+    // closed what was under it, so a press the framework saw waits for its release too.
     void press (int button, bool down)
     {
         XTestFakeButtonEvent (display, (unsigned int) button, down ? True : False, CurrentTime);
         settle();
-        if (button >= leftButton && button <= rightButton
-            && juce::Desktop::getInstance().findComponentAt (juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt()) != nullptr)
-            waitUntil ([down] { return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() == down; });
+        if (button < leftButton || button > rightButton)
+            return;
+        const auto seen = [down] { return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() == down; };
+        if (down)
+        {
+            pressSeen = juce::Desktop::getInstance().findComponentAt (juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt()) != nullptr;
+            if (pressSeen)
+                waitUntil (seen);
+        }
+        else if (std::exchange (pressSeen, false))
+        {
+            waitUntil (seen);
+        }
     }
 
     void click (juce::Point<int> screenPoint, int button)
@@ -169,6 +182,7 @@ private:
     }
 
     Display* display;
+    bool pressSeen = false;
 };
 
 // A point inside the component at fractions of its width and height, on the screen.
