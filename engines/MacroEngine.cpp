@@ -20,6 +20,20 @@ bool approximatelyEqual (float a, float b) noexcept
     return difference <= std::numeric_limits<float>::min()
         || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
 }
+
+// The framework prints a float parameter with seven decimals ("60.0000038"); the link list shows it
+// as the knobs do, with at most two. Texts that are not plain numbers (choices) stay as they are.
+juce::String compactNumberText (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (! trimmed.containsChar ('.') || ! trimmed.containsOnly ("0123456789.-"))
+        return text;
+
+    auto rounded = juce::String (trimmed.getDoubleValue(), 2);
+    while (rounded.containsChar ('.') && (rounded.endsWithChar ('0') || rounded.endsWithChar ('.')))
+        rounded = rounded.dropLastCharacters (1);
+    return rounded == "-0" ? juce::String ("0") : rounded;
+}
 } // namespace
 
 MacroEngine::MacroEngine()
@@ -281,7 +295,7 @@ std::vector<MacroLinkInfo> MacroEngine::getLinkInfos (int macroIndex) const
     {
         MacroLinkInfo info { link.paramID, getLinkDisplayName (link.paramID), {} };
         if (auto* parameter = findParameter (link.paramID))
-            info.valueText = parameter->getText (link.value, 24);
+            info.valueText = compactNumberText (parameter->getText (link.value, 24));
         infos.push_back (info);
     }
     return infos;

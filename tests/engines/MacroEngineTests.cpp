@@ -298,3 +298,32 @@ TEST_F (Macros, DisplayNames)
     MacroEngine detached;
     EXPECT_EQ (detached.getLinkDisplayName (ParamIDs::controlGainDb), ParamIDs::controlGainDb);
 }
+
+TEST_F (Macros, LinkListShowsNumbersWithAtMostTwoDecimalsAndChoicesAsTheyAre)
+{
+    const struct
+    {
+        const juce::String& id;
+        float plain;
+        const char* shown;
+    } cases[] = {
+        { ParamIDs::controlCompressorMacro, 60.0f, "60" },
+        { ParamIDs::controlGainDb, -3.5f, "-3.5" },
+        { ParamIDs::controlGainDb, 1.0f / 3.0f, "0.33" },
+        { ParamIDs::controlGainDb, -0.001f, "0" },
+        { ParamIDs::controlDeesserFreq, 5200.0f, "5200" },
+        { ParamIDs::atmosphereDelayRate, 1.0f, "1/4" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shown);
+        auto* parameter = host.tree.getParameter (c.id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (c.plain));
+        engine->removeLink (0, c.id);
+        ASSERT_TRUE (engine->addLink (0, c.id));
+        const auto infos = engine->getLinkInfos (0);
+        ASSERT_FALSE (infos.empty());
+        EXPECT_EQ (infos.back().valueText, c.shown);
+    }
+}

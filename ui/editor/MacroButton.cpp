@@ -21,6 +21,9 @@ MacroButton::MacroButton (int index, juce::AudioProcessorValueTreeState& tree, M
         macroName = loadMacroNames()[macroIndex];
 
     setClickingTogglesState (true);
+    // Keys belong to the hotkeys: a focused macro button would take Return and space and click itself.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (apvts, paramID, *this);
     macroEngine.addChangeListener (this);
 }
