@@ -17,6 +17,9 @@ using namespace e2e;
 
 namespace
 {
+// Generous: a sanitizer build on a loaded machine is slow to open things.
+constexpr int openTimeoutMs = 6000;
+
 // A processor and its editor in a shown, focused window, deleted when and in the order the test
 // says (the driver closes menus itself first; here the editor must do it).
 struct Rig
@@ -46,8 +49,8 @@ struct Rig
         editor->setVisible (true);
         editor->toFront (true);
         input.moveTo ({ 1900, 1150 });
-        EditorDriver::waitUntil ([this] { return editor->hasKeyboardFocus (true); }, 3000);
-        uitest::pumpMessages (100);
+        EditorDriver::waitUntil ([this] { return editor->hasKeyboardFocus (true); }, openTimeoutMs);
+        uitest::pumpMessages (200);
     }
 
     MainView& view() { return editor->getMainView(); }
@@ -116,8 +119,12 @@ juce::Component* newestMenuItem (const juce::String& text)
     return nullptr;
 }
 
-bool waitForCallOuts (int n) { return EditorDriver::waitUntil ([n] { return menutest::numCallOuts() == n; }, 2000); }
-bool waitForMenu() { return EditorDriver::waitUntil ([] { return ! popupMenuWindows().empty(); }, 2000); }
+bool waitForCallOuts (int n) { return EditorDriver::waitUntil ([n] { return menutest::numCallOuts() == n; }, openTimeoutMs); }
+bool waitForMenu() { return EditorDriver::waitUntil ([] { return ! popupMenuWindows().empty(); }, openTimeoutMs); }
+bool waitForDialog (Rig& rig, size_t before)
+{
+    return EditorDriver::waitUntil ([&] { return rig.services.dialogs.size() == before + 1; }, openTimeoutMs);
+}
 
 Opened rightClickMenu (Rig& rig)
 {
@@ -156,7 +163,7 @@ Opened macroRenameDialog (Rig& rig)
     auto popup = macroPopup (rig);
     auto* rename = newestCallOutButton ("Rename...");
     const auto before = rig.services.dialogs.size();
-    if (! popup.ok || rename == nullptr || ! rig.click (*rename) || rig.services.dialogs.size() != before + 1)
+    if (! popup.ok || rename == nullptr || ! rig.click (*rename) || ! waitForDialog (rig, before))
         return {};
     return { true, Answer::dialog, {} };
 }
@@ -174,7 +181,7 @@ Opened padHoldQuestion (Rig& rig)
     auto options = padOptions (rig);
     auto* learn = newestCallOutButton ("Learn Hotkey");
     const auto before = rig.services.dialogs.size();
-    if (! options.ok || learn == nullptr || ! rig.click (*learn) || rig.services.dialogs.size() != before + 1)
+    if (! options.ok || learn == nullptr || ! rig.click (*learn) || ! waitForDialog (rig, before))
         return {};
     return { true, Answer::dialog, {} };
 }
@@ -196,7 +203,7 @@ Opened themesMenu (Rig& rig)
 Opened dialogFrom (Rig& rig, juce::Component& button)
 {
     const auto before = rig.services.dialogs.size();
-    if (! rig.click (button) || rig.services.dialogs.size() != before + 1)
+    if (! rig.click (button) || ! waitForDialog (rig, before))
         return {};
     return { true, Answer::dialog, {} };
 }
@@ -216,7 +223,7 @@ Opened exportDialog (Rig& rig)
         return {};
     uitest::pumpMessages (300); // a menu ignores a release in its first quarter second
     rig.clickAt (EditorDriver::screenPointOf (*item));
-    if (rig.services.dialogs.size() != before + 1)
+    if (! waitForDialog (rig, before))
         return {};
     return { true, Answer::dialog, {} };
 }
@@ -232,7 +239,8 @@ Opened eqSaveDialog (Rig& rig)
 Opened pendingChooser (Rig& rig)
 {
     const auto before = rig.services.choosers.size();
-    if (! showStage (rig) || ! rig.click (rig.view().stageView.getPad (0)) || rig.services.choosers.size() != before + 1)
+    if (! showStage (rig) || ! rig.click (rig.view().stageView.getPad (0))
+        || ! EditorDriver::waitUntil ([&] { return rig.services.choosers.size() == before + 1; }, openTimeoutMs))
         return {};
     return { true, Answer::chooser, {} };
 }
@@ -242,7 +250,7 @@ Opened settingsWithAboutTimer (Rig& rig)
     if (! rig.click (rig.view().topBar.settingsButton))
         return {};
     auto* window = rig.view().topBar.getSettingsWindow();
-    if (window == nullptr || ! EditorDriver::waitUntil ([window] { return window->isShowing(); }))
+    if (window == nullptr || ! EditorDriver::waitUntil ([window] { return window->isShowing(); }, openTimeoutMs))
         return {};
     auto* about = findButtonIn (*window, "About");
     if (about == nullptr || ! rig.click (*about))
@@ -254,8 +262,7 @@ Opened updateNotice (Rig& rig)
 {
     const auto before = rig.services.dialogs.size();
     rig.editor->showUpdateNotice();
-    uitest::pumpMessages (50);
-    if (rig.services.dialogs.size() != before + 1)
+    if (! waitForDialog (rig, before))
         return {};
     return { true, Answer::dialog, {} };
 }
