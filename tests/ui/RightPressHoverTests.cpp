@@ -11,7 +11,7 @@
 
 namespace
 {
-struct Window final : juce::Component, PopupTracker
+struct OwnerWindow final : juce::Component, PopupTracker
 {
 };
 
@@ -39,7 +39,7 @@ TEST (RightPressHover, AButtonWhoseRightPressOpenedAMenuIsNotLeftHovered)
     uitest::FakeInput input;
     ASSERT_TRUE (input.isOpen());
 
-    Window window;
+    OwnerWindow window;
     window.setBounds (100, 100, 400, 300);
     RightPressSafeTextButton button ("MUTE");
     button.setBounds (150, 200, 50, 22);
