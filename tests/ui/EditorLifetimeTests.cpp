@@ -58,9 +58,12 @@ struct Rig
     // A click through the X server at the middle of the component; false when something else is on top.
     bool click (juce::Component& c, int button = uitest::leftButton)
     {
-        const auto point = EditorDriver::screenPointOf (c);
-        if (! EditorDriver::isHitAt (c, point))
+        // A window that has just opened may not be in its place yet.
+        juce::Component::SafePointer<juce::Component> target (&c);
+        if (! EditorDriver::waitUntil ([target] { return target != nullptr && EditorDriver::isHitAt (*target, EditorDriver::screenPointOf (*target)); },
+                                       openTimeoutMs))
             return false;
+        const auto point = EditorDriver::screenPointOf (c);
         clickAt (point, button);
         return true;
     }
@@ -108,6 +111,13 @@ juce::Component* newestCallOutButton (const juce::String& text)
     return content != nullptr ? findButtonIn (*content, text) : nullptr;
 }
 
+// The button, once a call-out showing it is up (the one before may still be closing).
+juce::Component* waitForCallOutButton (const juce::String& text)
+{
+    EditorDriver::waitUntil ([&] { return newestCallOutButton (text) != nullptr; }, openTimeoutMs);
+    return newestCallOutButton (text);
+}
+
 juce::Component* newestMenuItem (const juce::String& text)
 {
     const auto menus = popupMenuWindows();
@@ -119,7 +129,6 @@ juce::Component* newestMenuItem (const juce::String& text)
     return nullptr;
 }
 
-bool waitForCallOuts (int n) { return EditorDriver::waitUntil ([n] { return menutest::numCallOuts() == n; }, openTimeoutMs); }
 bool waitForMenu() { return EditorDriver::waitUntil ([] { return ! popupMenuWindows().empty(); }, openTimeoutMs); }
 bool waitForDialog (Rig& rig, size_t before)
 {
@@ -128,19 +137,19 @@ bool waitForDialog (Rig& rig, size_t before)
 
 Opened rightClickMenu (Rig& rig)
 {
-    if (! rig.click (rig.view().bottomBar.muteButton, uitest::rightButton) || ! waitForCallOuts (1))
+    if (! rig.click (rig.view().bottomBar.muteButton, uitest::rightButton))
         return {};
-    return clickPoint (newestCallOutButton ("RESET"));
+    return clickPoint (waitForCallOutButton ("RESET"));
 }
 
 Opened addToMacroPicker (Rig& rig)
 {
-    if (! rig.click (rig.view().controlContent.compressorKnob.slider, uitest::rightButton) || ! waitForCallOuts (1))
+    if (! rig.click (rig.view().controlContent.compressorKnob.slider, uitest::rightButton))
         return {};
-    auto* add = newestCallOutButton ("Add to Macro...");
-    if (add == nullptr || ! rig.click (*add) || ! waitForCallOuts (1))
+    auto* add = waitForCallOutButton ("Add to Macro...");
+    if (add == nullptr || ! rig.click (*add))
         return {};
-    return clickPoint (newestCallOutButton ("Macro 1"));
+    return clickPoint (waitForCallOutButton ("Macro 1"));
 }
 
 bool showStage (Rig& rig)
@@ -153,9 +162,9 @@ bool showStage (Rig& rig)
 
 Opened macroPopup (Rig& rig)
 {
-    if (! showStage (rig) || ! rig.click (*rig.view().macroButtons[0], uitest::rightButton) || ! waitForCallOuts (1))
+    if (! showStage (rig) || ! rig.click (*rig.view().macroButtons[0], uitest::rightButton))
         return {};
-    return clickPoint (newestCallOutButton ("Rename..."));
+    return clickPoint (waitForCallOutButton ("Rename..."));
 }
 
 Opened macroRenameDialog (Rig& rig)
@@ -170,9 +179,9 @@ Opened macroRenameDialog (Rig& rig)
 
 Opened padOptions (Rig& rig)
 {
-    if (! showStage (rig) || ! rig.click (rig.view().stageView.getPad (0), uitest::rightButton) || ! waitForCallOuts (1))
+    if (! showStage (rig) || ! rig.click (rig.view().stageView.getPad (0), uitest::rightButton))
         return {};
-    return clickPoint (newestCallOutButton ("Clear Pad"));
+    return clickPoint (waitForCallOutButton ("Clear Pad"));
 }
 
 Opened padHoldQuestion (Rig& rig)
