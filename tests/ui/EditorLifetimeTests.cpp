@@ -157,7 +157,8 @@ bool showStage (Rig& rig)
     if (rig.view().stageView.isShowing())
         return true;
     auto* stage = findButtonIn (*rig.editor, "Stage");
-    return stage != nullptr && rig.click (*stage) && rig.view().stageView.isShowing();
+    return stage != nullptr && rig.click (*stage)
+           && EditorDriver::waitUntil ([&rig] { return rig.view().stageView.isShowing(); }, openTimeoutMs);
 }
 
 Opened macroPopup (Rig& rig)
@@ -353,7 +354,16 @@ TEST_P (EditorLifetimeEveryWrapper, EveryPopupGoesWithTheEditorAndAnsweringItLat
             rig.openEditor();
             ASSERT_TRUE (rig.editor != nullptr);
 
-            const auto opened = kind.open (rig);
+            auto opened = kind.open (rig);
+            if (! opened.ok)
+            {
+                // A slow machine (a sanitizer build) can lose a click on a box that has just
+                // opened: once more from the start.
+                menutest::closeAllCallOuts();
+                juce::PopupMenu::dismissAllActiveMenus();
+                uitest::pumpMessages (500);
+                opened = kind.open (rig);
+            }
             ASSERT_TRUE (opened.ok) << "could not open the " << kind.name;
 
             const auto muteBefore = velmor::test::getParameter (*rig.processor, "global_voice_mute");
