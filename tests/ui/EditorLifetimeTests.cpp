@@ -231,7 +231,10 @@ Opened exportDialog (Rig& rig)
     const auto before = rig.services.dialogs.size();
     if (! menu.ok || item == nullptr)
         return {};
-    uitest::pumpMessages (300); // a menu ignores a release in its first quarter second
+    // A menu ignores a release in its first quarter second, and picks the item the pointer rests on.
+    uitest::pumpMessages (300);
+    rig.input.moveTo (EditorDriver::screenPointOf (*item));
+    uitest::pumpMessages (600);
     rig.clickAt (EditorDriver::screenPointOf (*item));
     if (! waitForDialog (rig, before))
         return {};
