@@ -20,6 +20,20 @@ bool inBounds (const wasm_rt_memory_t& memory, uint64_t address, uint64_t length
 {
     return address + length <= memory.size;
 }
+
+// The runtime's table of function types, made once per process, is freed when this code goes: a host
+// that unloads the plug-in would otherwise lose it with the module.
+struct RuntimeRelease
+{
+    bool initialised = false;
+    ~RuntimeRelease()
+    {
+        if (initialised)
+            wasm_rt_free();
+    }
+};
+
+RuntimeRelease runtimeRelease;
 } // namespace
 
 extern "C" void velmorWasmTrap (wasm_rt_trap_t code)
@@ -77,7 +91,12 @@ bool RnnoiseModule::create()
     destroy();
 
     static std::once_flag runtimeInitialised;
-    std::call_once (runtimeInitialised, [] { wasm_rt_init(); Z_rnnoise_init_module(); });
+    std::call_once (runtimeInitialised, []
+    {
+        wasm_rt_init();
+        Z_rnnoise_init_module();
+        runtimeRelease.initialised = true;
+    });
 
     instance = std::make_unique<Instance>();
     auto* inst = instance.get();

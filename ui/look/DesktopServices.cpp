@@ -21,7 +21,8 @@ private:
     DesktopServices::FilesChosen onChosen;
 };
 
-class PendingDialog final : public DesktopServices::Pending
+class PendingDialog final : public DesktopServices::Pending,
+                            private juce::Timer
 {
 public:
     PendingDialog (const DesktopServices::Dialog& dialog, DesktopServices::DialogDone onDoneIn)
@@ -54,6 +55,10 @@ public:
             if (auto callback = std::exchange (onDone, nullptr))
                 callback (result, texts);
         }), false);
+
+        // The focus taken above does not hold while the window is not on the screen yet (the window
+        // system answers later): the first field gets it once the window is up, so typing goes there.
+        startTimer (focusPollMs);
     }
 
     ~PendingDialog() override
@@ -63,7 +68,33 @@ public:
     }
 
 private:
+    static constexpr int focusPollMs = 50, focusPollLimit = 40;
+
+    void timerCallback() override
+    {
+        if (++focusPolls >= focusPollLimit)
+        {
+            stopTimer();
+            return;
+        }
+        if (! window->isShowing())
+            return;
+
+        // Once the window holds the keyboard the framework has handed it to its first button: the
+        // field takes it over, once.
+        const bool windowFocused = window->hasKeyboardFocus (true);
+        juce::Component* target = fieldNames.isEmpty() ? nullptr : window->getTextEditor (fieldNames[0]);
+        if (target != nullptr && ! target->hasKeyboardFocus (false))
+            target->grabKeyboardFocus();
+        else if (target == nullptr && ! windowFocused)
+            window->grabKeyboardFocus();
+
+        if (windowFocused)
+            stopTimer();
+    }
+
     std::unique_ptr<juce::AlertWindow> window;
+    int focusPolls = 0;
     DesktopServices::DialogDone onDone;
     juce::StringArray fieldNames;
     std::weak_ptr<bool> aliveFlag;

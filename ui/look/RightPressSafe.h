@@ -56,8 +56,11 @@ public:
             return;
         }
 
-        // Taking the focus on the press may have drawn the button pressed.
-        this->setState (this->isEnabled() && this->isMouseOver() ? juce::Button::buttonOver : juce::Button::buttonNormal);
+        // Taking the focus on the press may have drawn the button pressed. A menu the press opened
+        // is modal: the framework then tells the button nothing of the pointer leaving it, and a
+        // hover look set now would stay after the menu has closed.
+        const bool hovered = this->isEnabled() && this->isMouseOver() && ! this->isCurrentlyBlockedByAnotherModalComponent();
+        this->setState (hovered ? juce::Button::buttonOver : juce::Button::buttonNormal);
     }
 
 private:
