@@ -15,6 +15,14 @@ void pumpMessages (int milliseconds)
             juce::Thread::sleep (1);
 }
 
+bool waitForCheck (VelmorAudioProcessor& processor, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! processor.updateChecker.isCheckComplete() && juce::Time::getMillisecondCounter() < end)
+        pumpMessages (5);
+    return processor.updateChecker.isCheckComplete();
+}
+
 juce::File settingsFolder()
 {
     return getSettingsFolder();

@@ -28,6 +28,9 @@ float getParameter (VelmorAudioProcessor& processor, const juce::String& id);
 // (MessageManager::runDispatchLoopUntil is compiled out with modal loops off).
 void pumpMessages (int milliseconds);
 
+// Pumps the message loop until the processor's update check has its result, or the time is up.
+bool waitForCheck (VelmorAudioProcessor& processor, int timeoutMs = 10000);
+
 // Generated signals.
 void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double sampleRate, float amplitude,
                int startSample = 0);

@@ -24,14 +24,13 @@ struct MacroHost : juce::Component, MacroEngineHost, PopupTracker
     MacroEngine* engine;
 };
 
+// The call-outs on the desktop that are shown.
 inline std::vector<juce::CallOutBox*> openCallOuts()
 {
     std::vector<juce::CallOutBox*> boxes;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
-            if (box->isVisible())
-                boxes.push_back (box);
+    for (auto* box : uitest::openCallOuts())
+        if (box->isVisible())
+            boxes.push_back (box);
     return boxes;
 }
 

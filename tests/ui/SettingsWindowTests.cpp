@@ -63,12 +63,7 @@ juce::String settingsText (const juce::String& name)
 
 int countSettingsWindows()
 {
-    int count = 0;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (dynamic_cast<SettingsWindow*> (desktop.getComponent (i)) != nullptr)
-            ++count;
-    return count;
+    return uitest::countDesktopWindows<SettingsWindow>();
 }
 
 // Clicks through the framework's own click path (toggling included) and lets it arrive.
@@ -113,14 +108,6 @@ juce::File writeUnreadable (const juce::String& name)
     const auto file = fixtureFolder().getChildFile (name);
     EXPECT_TRUE (file.replaceWithText ("not audio"));
     return file;
-}
-
-bool waitForCheck (VelmorAudioProcessor& processor, int timeoutMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! processor.updateChecker.isCheckComplete() && juce::Time::getMillisecondCounter() < end)
-        uitest::pumpMessages (5);
-    return processor.updateChecker.isCheckComplete();
 }
 
 class SettingsWindowTest : public SettingsTest

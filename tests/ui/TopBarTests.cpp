@@ -32,20 +32,7 @@ namespace
 {
 int countSettingsWindows()
 {
-    int count = 0;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (dynamic_cast<SettingsWindow*> (desktop.getComponent (i)) != nullptr)
-            ++count;
-    return count;
-}
-
-bool waitForCheck (VelmorAudioProcessor& processor, int timeoutMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! processor.updateChecker.isCheckComplete() && juce::Time::getMillisecondCounter() < end)
-        uitest::pumpMessages (5);
-    return processor.updateChecker.isCheckComplete();
+    return uitest::countDesktopWindows<SettingsWindow>();
 }
 
 // Every write of one parameter, and any change gesture, while it lives.
