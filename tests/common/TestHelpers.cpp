@@ -43,6 +43,11 @@ void writeSettingsFile (const juce::String& name, const juce::String& content)
     ASSERT_TRUE (file.replaceWithText (content, false, false, nullptr));
 }
 
+void pointUpdateServiceAt (const juce::String& baseAddress)
+{
+    writeSettingsFile ("updateService.settings", baseAddress);
+}
+
 std::unique_ptr<VelmorAudioProcessor> makeProcessor (juce::AudioProcessor::WrapperType wrapper)
 {
     // As the shells do it: mark the next processor, build it, clear the mark.

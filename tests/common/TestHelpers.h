@@ -16,6 +16,8 @@ namespace velmor::test
 juce::File settingsFolder();
 void clearSettingsFolder();
 void writeSettingsFile (const juce::String& name, const juce::String& content);
+// Where this program's update checks go from the next processor on.
+void pointUpdateServiceAt (const juce::String& baseAddress);
 
 // Builds a processor as the given shell would (the wrapper type is read at construction).
 std::unique_ptr<VelmorAudioProcessor> makeProcessor (juce::AudioProcessor::WrapperType wrapper

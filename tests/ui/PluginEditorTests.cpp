@@ -1,7 +1,7 @@
 #include "ui/editor/PluginEditor.h"
 
-#include "common/LoopbackServer.h"
 #include "ui/FakeInput.h"
+#include "ui/ShellFixture.h"
 #include "ui/UiTestHelpers.h"
 #include "ui/look/Themes.h"
 
@@ -49,32 +49,15 @@ struct RecordingBrowser final : DesktopServices
     std::vector<juce::String> opened;
 };
 
-class EditorTest : public SettingsTest
+class EditorTest : public uitest::ShellFixture
 {
 protected:
-    static void SetUpTestSuite() { LoopbackServer::bypassProxies(); }
-
-    void SetUp() override
-    {
-        SettingsTest::SetUp();
-        setCurrentTheme (0);
-        uitest::pumpMessages (10);
-    }
-
-    void TearDown() override
-    {
-        uitest::pumpMessages (20);
-        EXPECT_EQ (countAlertWindows(), 0);
-        EXPECT_TRUE (UpdateChecker::cancelAndJoinRunningChecks (5000));
-        setCurrentTheme (0);
-        SettingsTest::TearDown();
-    }
+    void expectNothingLeftOpen() override { EXPECT_EQ (countAlertWindows(), 0); }
 
     // A processor whose update check asks the loopback service for this answer, checked already.
     std::unique_ptr<VelmorAudioProcessor> processorAnswered (const juce::String& route, const LoopbackServer::Answer& answer)
     {
-        server.setAnswer (LoopbackServer::requestPath (route), answer);
-        writeSettingsFile ("updateService.settings", server.baseAddress (route));
+        server.serveUpdateChecks (route, answer);
         auto processor = makeProcessor();
         EXPECT_TRUE (waitForCheck (*processor));
         return processor;
@@ -305,8 +288,7 @@ TEST_F (EditorTest, UpdateNoticeOffersTheDownloadOnceAndOnlyWhenANewerVersionExi
 TEST_F (EditorTest, ALateCheckShowsTheNoticeWithinOnePollAndEveryNewEditorShowsItAgain)
 {
     uitest::FakeDesktopServices desktop;
-    server.setAnswer (LoopbackServer::requestPath ("held"), { 200, answerJson ("2.0", download), {}, 0, true });
-    writeSettingsFile ("updateService.settings", server.baseAddress ("held"));
+    server.serveUpdateChecks ("held", { 200, answerJson ("2.0", download), {}, 0, true });
 
     auto processor = makeProcessor();
     ASSERT_TRUE (server.waitForHeldRequest (5000));
