@@ -132,4 +132,30 @@ inline void closeAllCallOuts()
         box->dismiss();
     uitest::pumpMessages (100);
 }
+
+// A processor and the macro host shown on the desktop, for the menus of one test.
+class MenuHostTest : public velmor::test::SettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        processor = velmor::test::makeProcessor();
+        host = std::make_unique<MacroHost> (&processor->macroEngine);
+        host->setBounds (200, 200, 500, 300);
+        host->addToDesktop (0);
+        host->setVisible (true);
+    }
+
+    void TearDown() override
+    {
+        host.reset();
+        uitest::pumpMessages (50);
+        processor.reset();
+        SettingsTest::TearDown();
+    }
+
+    std::unique_ptr<VelmorAudioProcessor> processor;
+    std::unique_ptr<MacroHost> host;
+};
 } // namespace menutest
