@@ -231,6 +231,52 @@ inline float finiteOrZero (float sample) noexcept
     return std::abs (sample) <= std::numeric_limits<float>::max() ? sample : 0.0f;
 }
 
+// The block form of a stereo-linked gain computer in dB, in place: the pair's level (max of |L| and |R|)
+// followed by an envelope and the gain by a smoother, each a one-pole step with the attack coefficient
+// while rising and the release coefficient while falling. Levels and gains are worked out over a stretch
+// of samples at once, and only the two recurrences sample by sample. Samples that are not finite become
+// silence first; gainTarget (envelope dB) gives the gain's target in dB, apply (left, right, gain) puts
+// the linear gain on one pair.
+template <typename GainTarget, typename Apply>
+inline void linkedGainBlock (float* left, float* right, int numSamples, float& envelopeDb, float& gainDb,
+                             float attack, float release, GainTarget&& gainTarget, Apply&& apply) noexcept
+{
+    constexpr int stretch = 64;
+    float linear[stretch], dB[stretch]; // levels, then gains
+
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const int n = juce::jmin (stretch, numSamples - start);
+        float* const l = left + start;
+        float* const r = right + start;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = finiteOrZero (l[i]), b = finiteOrZero (r[i]);
+            l[i] = a;
+            r[i] = b;
+            linear[i] = juce::jmax (std::abs (a), std::abs (b));
+        }
+        gainToDb (linear, dB, n);
+
+        float envelope = envelopeDb, gain = gainDb;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = dB[i];
+            envelope = x + (x > envelope ? attack : release) * (envelope - x);
+            const float target = gainTarget (envelope);
+            gain = target + (gain > target ? attack : release) * (gain - target);
+            dB[i] = gain;
+        }
+        envelopeDb = envelope;
+        gainDb = gain;
+
+        dbToGain (dB, linear, n);
+        for (int i = 0; i < n; ++i)
+            apply (l[i], r[i], linear[i]);
+    }
+}
+
 // Filter redesigns on the audio thread: assign the framework's IIR::ArrayCoefficients into an existing
 // coefficient object (*coefficients = ArrayCoefficients<float>::makePeakFilter (...)). The numbers are the
 // same as a freshly made object, and the storage is reused, so nothing is allocated.
