@@ -5,13 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__) || defined(_M_X64)
- #define VELMOR_COLOR_SSE2 1
- #include <emmintrin.h>
-#else
- #define VELMOR_COLOR_SSE2 0
-#endif
-
 namespace
 {
 constexpr std::array<float, 7> amountBreakpoints { 0.0f, 11.0f, 25.0f, 40.0f, 55.0f, 70.0f, 100.0f };
@@ -458,82 +451,20 @@ void CurveCompressor::processSteady (float* left, float* right, int numSamples) 
 
 namespace
 {
-// The sections in series, each as ColorBiquad::process has it, both channels at once: with SSE2 the
-// two channels are the two low lanes of one register (the same multiplies and adds, lane by lane),
-// otherwise one channel after the other. The sections' recurrences are independent and overlap.
+// The sections in series, each as ColorBiquad::process has it, both channels at once through
+// dspmath::pairCascade (one set of coefficients on both channels).
 template <size_t numSections>
 void runSections (float* left, float* right, int numSamples, const CurveCompressor::BiquadCoefficients* const* c,
                   float (*z1)[2], float (*z2)[2]) noexcept
 {
-#if VELMOR_COLOR_SSE2
-    __m128 b0[numSections], b1[numSections], b2[numSections], a1[numSections], a2[numSections];
-    __m128 s1[numSections], s2[numSections];
+    float lanes[numSections][5][4] {};
     for (size_t k = 0; k < numSections; ++k)
     {
-        b0[k] = _mm_set1_ps (c[k]->b0);
-        b1[k] = _mm_set1_ps (c[k]->b1);
-        b2[k] = _mm_set1_ps (c[k]->b2);
-        a1[k] = _mm_set1_ps (c[k]->a1);
-        a2[k] = _mm_set1_ps (c[k]->a2);
-        s1[k] = _mm_setr_ps (z1[k][0], z1[k][1], 0.0f, 0.0f);
-        s2[k] = _mm_setr_ps (z2[k][0], z2[k][1], 0.0f, 0.0f);
+        const float values[5] { c[k]->b0, c[k]->b1, c[k]->b2, c[k]->a1, c[k]->a2 };
+        for (size_t i = 0; i < 5; ++i)
+            lanes[k][i][0] = lanes[k][i][1] = values[i];
     }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        __m128 x = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
-        for (size_t k = 0; k < numSections; ++k)
-        {
-            const __m128 y = _mm_add_ps (_mm_mul_ps (b0[k], x), s1[k]);
-            s1[k] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1[k], x), _mm_mul_ps (a1[k], y)), s2[k]);
-            s2[k] = _mm_sub_ps (_mm_mul_ps (b2[k], x), _mm_mul_ps (a2[k], y));
-            x = y;
-        }
-        _mm_store_ss (left + i, x);
-        _mm_store_ss (right + i, _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
-    }
-
-    for (size_t k = 0; k < numSections; ++k)
-    {
-        alignas (16) float state[2][4];
-        _mm_store_ps (state[0], s1[k]);
-        _mm_store_ps (state[1], s2[k]);
-        z1[k][0] = state[0][0];
-        z1[k][1] = state[0][1];
-        z2[k][0] = state[1][0];
-        z2[k][1] = state[1][1];
-    }
-#else
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        float* const samples = channel == 0 ? left : right;
-        float s1[numSections], s2[numSections];
-        for (size_t k = 0; k < numSections; ++k)
-        {
-            s1[k] = z1[k][channel];
-            s2[k] = z2[k][channel];
-        }
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            float x = samples[i];
-            for (size_t k = 0; k < numSections; ++k)
-            {
-                const float y = c[k]->b0 * x + s1[k];
-                s1[k] = c[k]->b1 * x - c[k]->a1 * y + s2[k];
-                s2[k] = c[k]->b2 * x - c[k]->a2 * y;
-                x = y;
-            }
-            samples[i] = x;
-        }
-
-        for (size_t k = 0; k < numSections; ++k)
-        {
-            z1[k][channel] = s1[k];
-            z2[k][channel] = s2[k];
-        }
-    }
-#endif
+    dspmath::pairCascade<numSections> (lanes, z1, z2, left, right, numSamples);
 }
 } // namespace
 

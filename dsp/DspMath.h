@@ -231,6 +231,52 @@ inline float finiteOrZero (float sample) noexcept
     return std::abs (sample) <= std::numeric_limits<float>::max() ? sample : 0.0f;
 }
 
+// The block form of a stereo-linked gain computer in dB, in place: the pair's level (max of |L| and |R|)
+// followed by an envelope and the gain by a smoother, each a one-pole step with the attack coefficient
+// while rising and the release coefficient while falling. Levels and gains are worked out over a stretch
+// of samples at once, and only the two recurrences sample by sample. Samples that are not finite become
+// silence first; gainTarget (envelope dB) gives the gain's target in dB, apply (left, right, gain) puts
+// the linear gain on one pair.
+template <typename GainTarget, typename Apply>
+inline void linkedGainBlock (float* left, float* right, int numSamples, float& envelopeDb, float& gainDb,
+                             float attack, float release, GainTarget&& gainTarget, Apply&& apply) noexcept
+{
+    constexpr int stretch = 64;
+    float linear[stretch], dB[stretch]; // levels, then gains
+
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const int n = juce::jmin (stretch, numSamples - start);
+        float* const l = left + start;
+        float* const r = right + start;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = finiteOrZero (l[i]), b = finiteOrZero (r[i]);
+            l[i] = a;
+            r[i] = b;
+            linear[i] = juce::jmax (std::abs (a), std::abs (b));
+        }
+        gainToDb (linear, dB, n);
+
+        float envelope = envelopeDb, gain = gainDb;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = dB[i];
+            envelope = x + (x > envelope ? attack : release) * (envelope - x);
+            const float target = gainTarget (envelope);
+            gain = target + (gain > target ? attack : release) * (gain - target);
+            dB[i] = gain;
+        }
+        envelopeDb = envelope;
+        gainDb = gain;
+
+        dbToGain (dB, linear, n);
+        for (int i = 0; i < n; ++i)
+            apply (l[i], r[i], linear[i]);
+    }
+}
+
 // Filter redesigns on the audio thread: assign the framework's IIR::ArrayCoefficients into an existing
 // coefficient object (*coefficients = ArrayCoefficients<float>::makePeakFilter (...)). The numbers are the
 // same as a freshly made object, and the storage is reused, so nothing is allocated.
@@ -458,6 +504,71 @@ void laggedSquaredDifferences (const float* a, const float* b, int n, int lags, 
 void laggedCrossAndEnergyBaseline (const float* a, const float* b, int n, int lags, float* cross, float* energy) noexcept;
 void laggedSquaredDifferencesBaseline (const float* a, const float* b, int n, int lags, float* sums) noexcept;
 
+// Biquads in series (transposed direct form II) on two channels in place, in one loop, all the sections'
+// recurrences overlapping instead of each waiting for the one before to finish the block. coefficients[k]
+// holds section k's b0, b1, b2, a1 and a2, each as one lane per channel (lane 0 the first channel, lane 1
+// the second, lanes 2 and 3 zero); z1[k] and z2[k] are its two states per channel, carried on. With SSE2
+// the two channels are the two low lanes of one register (lane by lane the same multiplies and adds).
+template <size_t numSections>
+inline void pairCascade (const float (*coefficients)[5][4], float (*z1)[2], float (*z2)[2], float* firstSamples,
+                         float* secondSamples, int numSamples) noexcept
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    __m128 c[numSections][5], s1[numSections], s2[numSections];
+    for (size_t k = 0; k < numSections; ++k)
+    {
+        for (size_t i = 0; i < 5; ++i)
+            c[k][i] = _mm_loadu_ps (coefficients[k][i]);
+        s1[k] = _mm_setr_ps (z1[k][0], z1[k][1], 0.0f, 0.0f);
+        s2[k] = _mm_setr_ps (z2[k][0], z2[k][1], 0.0f, 0.0f);
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        __m128 x = _mm_unpacklo_ps (_mm_load_ss (firstSamples + i), _mm_load_ss (secondSamples + i));
+        for (size_t k = 0; k < numSections; ++k)
+        {
+            const __m128 y = _mm_add_ps (_mm_mul_ps (c[k][0], x), s1[k]);
+            s1[k] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (c[k][1], x), _mm_mul_ps (c[k][3], y)), s2[k]);
+            s2[k] = _mm_sub_ps (_mm_mul_ps (c[k][2], x), _mm_mul_ps (c[k][4], y));
+            x = y;
+        }
+        _mm_store_ss (firstSamples + i, x);
+        _mm_store_ss (secondSamples + i, _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+
+    for (size_t k = 0; k < numSections; ++k)
+    {
+        alignas (16) float state[2][4];
+        _mm_store_ps (state[0], s1[k]);
+        _mm_store_ps (state[1], s2[k]);
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            z1[k][ch] = state[0][ch];
+            z2[k][ch] = state[1][ch];
+        }
+    }
+#else
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float x = firstSamples[i], u = secondSamples[i];
+        for (size_t k = 0; k < numSections; ++k)
+        {
+            const auto& c = coefficients[k];
+            const float y = c[0][0] * x + z1[k][0], v = c[0][1] * u + z1[k][1];
+            z1[k][0] = c[1][0] * x - c[3][0] * y + z2[k][0];
+            z1[k][1] = c[1][1] * u - c[3][1] * v + z2[k][1];
+            z2[k][0] = c[2][0] * x - c[4][0] * y;
+            z2[k][1] = c[2][1] * u - c[4][1] * v;
+            x = y;
+            u = v;
+        }
+        firstSamples[i] = x;
+        secondSamples[i] = u;
+    }
+#endif
+}
+
 // A second-order IIR filter on the framework's coefficient objects, with the framework's arithmetic
 // (transposed direct form II), so a redesign is still an assignment into the shared object. Inlined, and
 // without the framework filter's per-sample check of the coefficient order, which cost more than the filter.
@@ -530,83 +641,23 @@ public:
     }
 
     // Filters in series on two channels (stages[k][0] on the first channel, stages[k][1] on the second),
-    // in one loop: stage by stage the same arithmetic as processPair, with all the recurrences overlapping
-    // instead of each stage waiting for the one before to finish the block. With SSE2 the two channels
-    // are the two low lanes of one register (lane by lane the same multiplies and adds).
+    // through pairCascade: stage by stage the same arithmetic as processPair.
     template <size_t numStages>
     static void processPairCascade (IirFilter* const (&stages)[numStages][2], float* firstSamples, float* secondSamples,
                                     int numSamples) noexcept
     {
-#if defined(__SSE2__) || defined(_M_X64)
-        alignas (16) float c[numStages][5][4] {};
-        __m128 z1[numStages], z2[numStages];
+        float c[numStages][5][4] {}, z1[numStages][2], z2[numStages][2];
         for (size_t k = 0; k < numStages; ++k)
-        {
             for (size_t ch = 0; ch < 2; ++ch)
             {
                 const float* raw = stages[k][ch]->coefficients->getRawCoefficients();
                 for (size_t i = 0; i < 5; ++i)
                     c[k][i][ch] = raw[i];
-            }
-            z1[k] = _mm_setr_ps (stages[k][0]->s1, stages[k][1]->s1, 0.0f, 0.0f);
-            z2[k] = _mm_setr_ps (stages[k][0]->s2, stages[k][1]->s2, 0.0f, 0.0f);
-        }
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            __m128 x = _mm_unpacklo_ps (_mm_load_ss (firstSamples + i), _mm_load_ss (secondSamples + i));
-            for (size_t k = 0; k < numStages; ++k)
-            {
-                const __m128 y = _mm_add_ps (_mm_mul_ps (_mm_load_ps (c[k][0]), x), z1[k]);
-                z1[k] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (_mm_load_ps (c[k][1]), x), _mm_mul_ps (_mm_load_ps (c[k][3]), y)), z2[k]);
-                z2[k] = _mm_sub_ps (_mm_mul_ps (_mm_load_ps (c[k][2]), x), _mm_mul_ps (_mm_load_ps (c[k][4]), y));
-                x = y;
-            }
-            _mm_store_ss (firstSamples + i, x);
-            _mm_store_ss (secondSamples + i, _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
-        }
-
-        for (size_t k = 0; k < numStages; ++k)
-        {
-            alignas (16) float state[2][4];
-            _mm_store_ps (state[0], z1[k]);
-            _mm_store_ps (state[1], z2[k]);
-            for (size_t ch = 0; ch < 2; ++ch)
-            {
-                stages[k][ch]->s1 = state[0][ch];
-                stages[k][ch]->s2 = state[1][ch];
-            }
-        }
-#else
-        float c[numStages][2][5], z1[numStages][2], z2[numStages][2];
-        for (size_t k = 0; k < numStages; ++k)
-            for (size_t ch = 0; ch < 2; ++ch)
-            {
-                const float* raw = stages[k][ch]->coefficients->getRawCoefficients();
-                for (size_t i = 0; i < 5; ++i)
-                    c[k][ch][i] = raw[i];
                 z1[k][ch] = stages[k][ch]->s1;
                 z2[k][ch] = stages[k][ch]->s2;
             }
 
-        for (int i = 0; i < numSamples; ++i)
-        {
-            float x = firstSamples[i], u = secondSamples[i];
-            for (size_t k = 0; k < numStages; ++k)
-            {
-                const float* const b = c[k][0];
-                const float* const e = c[k][1];
-                const float y = b[0] * x + z1[k][0], v = e[0] * u + z1[k][1];
-                z1[k][0] = b[1] * x - b[3] * y + z2[k][0];
-                z1[k][1] = e[1] * u - e[3] * v + z2[k][1];
-                z2[k][0] = b[2] * x - b[4] * y;
-                z2[k][1] = e[2] * u - e[4] * v;
-                x = y;
-                u = v;
-            }
-            firstSamples[i] = x;
-            secondSamples[i] = u;
-        }
+        pairCascade<numStages> (c, z1, z2, firstSamples, secondSamples, numSamples);
 
         for (size_t k = 0; k < numStages; ++k)
             for (size_t ch = 0; ch < 2; ++ch)
@@ -614,7 +665,6 @@ public:
                 stages[k][ch]->s1 = z1[k][ch];
                 stages[k][ch]->s2 = z2[k][ch];
             }
-#endif
     }
 
 private:

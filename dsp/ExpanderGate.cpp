@@ -55,45 +55,16 @@ void ExpanderGate::process (float& left, float& right) noexcept
 
 void ExpanderGate::process (float* left, float* right, int numSamples) noexcept
 {
-    constexpr int stretch = 64;
-    float linear[stretch], dB[stretch]; // levels, then gains
-
     // The target's factor, as process works it out on every pair.
     const float depth = 1.0f - 1.0f / ratio;
-    const float threshold = thresholdDb, attack = attackCoef, release = releaseCoef;
+    const float threshold = thresholdDb;
 
-    for (int start = 0; start < numSamples; start += stretch)
-    {
-        const int n = juce::jmin (stretch, numSamples - start);
-        float* const l = left + start;
-        float* const r = right + start;
-
-        for (int i = 0; i < n; ++i)
+    dspmath::linkedGainBlock (
+        left, right, numSamples, envelopeDb, gainDb, attackCoef, releaseCoef,
+        [depth, threshold] (float envelope) { return threshold > envelope ? depth * (envelope - threshold) : 0.0f; },
+        [] (float& l, float& r, float gain)
         {
-            const float a = dspmath::finiteOrZero (l[i]), b = dspmath::finiteOrZero (r[i]);
-            l[i] = a;
-            r[i] = b;
-            linear[i] = juce::jmax (std::abs (a), std::abs (b));
-        }
-        dspmath::gainToDb (linear, dB, n);
-
-        float envelope = envelopeDb, gain = gainDb;
-        for (int i = 0; i < n; ++i)
-        {
-            const float x = dB[i];
-            envelope = x + (x > envelope ? attack : release) * (envelope - x);
-            const float target = threshold > envelope ? depth * (envelope - threshold) : 0.0f;
-            gain = target + (gain > target ? attack : release) * (gain - target);
-            dB[i] = gain;
-        }
-        envelopeDb = envelope;
-        gainDb = gain;
-
-        dspmath::dbToGain (dB, linear, n);
-        for (int i = 0; i < n; ++i)
-        {
-            l[i] *= linear[i];
-            r[i] *= linear[i];
-        }
-    }
+            l *= gain;
+            r *= gain;
+        });
 }

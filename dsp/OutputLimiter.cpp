@@ -59,41 +59,14 @@ void OutputLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
 
 void OutputLimiter::process (float* left, float* right, int numSamples) noexcept
 {
-    constexpr int stretch = 64;
-    float linear[stretch], dB[stretch]; // levels, then gains
-    const float attack = attackCoef, release = releaseCoef;
-
-    for (int start = 0; start < numSamples; start += stretch)
-    {
-        const int n = juce::jmin (stretch, numSamples - start);
-        float* const l = left + start;
-        float* const r = right + start;
-
-        for (int i = 0; i < n; ++i)
+    dspmath::linkedGainBlock (
+        left, right, numSamples, envelopeDb, gainDb, attackCoef, releaseCoef,
+        [] (float envelope) { return juce::jmin (ceilingDb - envelope, 0.0f); },
+        [] (float& l, float& r, float gain)
         {
-            const float a = dspmath::finiteOrZero (l[i]), b = dspmath::finiteOrZero (r[i]);
-            linear[i] = juce::jmax (std::abs (a), std::abs (b));
-        }
-        dspmath::gainToDb (linear, dB, n);
-
-        float envelope = envelopeDb, gain = gainDb;
-        for (int i = 0; i < n; ++i)
-        {
-            const float x = dB[i];
-            envelope = x + (x > envelope ? attack : release) * (envelope - x);
-            const float target = juce::jmin (ceilingDb - envelope, 0.0f);
-            gain = target + (gain > target ? attack : release) * (gain - target);
-            dB[i] = gain;
-        }
-        envelopeDb = envelope;
-        gainDb = gain;
-
-        dspmath::dbToGain (dB, linear, n);
-        for (int i = 0; i < n; ++i)
-        {
-            const float a = dspmath::finiteOrZero (l[i]) * linear[i], b = dspmath::finiteOrZero (r[i]) * linear[i];
-            l[i] = juce::jlimit (-clipLevel, clipLevel, a);
-            r[i] = juce::jlimit (-clipLevel, clipLevel, b);
-        }
-    }
+            // Both products first: in a mono buffer the two are one sample.
+            const float a = l * gain, b = r * gain;
+            l = juce::jlimit (-clipLevel, clipLevel, a);
+            r = juce::jlimit (-clipLevel, clipLevel, b);
+        });
 }

@@ -13,14 +13,9 @@ void makeFactoryPreset (std::vector<MasterPreset>& list, const juce::String& nam
                         float powerAmount, bool powerPostAtmosphere, float powerGainDb, float powerIntensity,
                         float motionAmount, float motionIntensity, bool motionBusMix)
 {
-    MasterPreset preset;
-    preset.name = name;
+    auto preset = makeMasterPreset (name, false, controlPresetIndex, characterPresetIndex, atmospherePresetIndex,
+                                    powerPresetIndex);
     preset.category = category;
-    preset.isUser = false;
-    preset.controlPresetIndex = controlPresetIndex;
-    preset.characterPresetIndex = characterPresetIndex;
-    preset.atmospherePresetIndex = atmospherePresetIndex;
-    preset.powerPresetIndex = powerPresetIndex;
 
     const auto flag = [] (bool on) { return on ? 1.0f : 0.0f; };
     const float values[] {

@@ -18,6 +18,19 @@ const juce::StringArray& getMasterPresetParameterIds()
     return ids;
 }
 
+MasterPreset makeMasterPreset (const juce::String& name, bool isUser, int controlPresetIndex, int characterPresetIndex,
+                               int atmospherePresetIndex, int powerPresetIndex)
+{
+    MasterPreset preset;
+    preset.name = name;
+    preset.isUser = isUser;
+    preset.controlPresetIndex = controlPresetIndex;
+    preset.characterPresetIndex = characterPresetIndex;
+    preset.atmospherePresetIndex = atmospherePresetIndex;
+    preset.powerPresetIndex = powerPresetIndex;
+    return preset;
+}
+
 juce::var presetToVar (const MasterPreset& preset)
 {
     auto* object = new juce::DynamicObject();

@@ -34,6 +34,10 @@ struct MasterPreset
     int powerPresetIndex = 0;
 };
 
+// A preset without values yet: its name, whose it is and the four cards' module-preset positions.
+MasterPreset makeMasterPreset (const juce::String& name, bool isUser, int controlPresetIndex, int characterPresetIndex,
+                               int atmospherePresetIndex, int powerPresetIndex);
+
 // The 30 parameters a master preset holds, in their fixed order.
 const juce::StringArray& getMasterPresetParameterIds();
 

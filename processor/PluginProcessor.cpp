@@ -87,6 +87,26 @@ void addScaled (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>&
         block.addFrom (ch, 0, send, ch, 0, numSamples, gain);
 }
 
+// A switch's crossfade on channels 0 and 1: out = from + w·(to − from), w the fade's next weight for each
+// sample, or 1 − w where the switch leads back to `from`. out may be from or to.
+void crossfade (const juce::AudioBuffer<float>& from, const juce::AudioBuffer<float>& to, juce::AudioBuffer<float>& out,
+                int numSamples, SwitchFade& fade, bool towardsTo = true) noexcept
+{
+    const auto* fromLeft = from.getReadPointer (0);
+    const auto* fromRight = from.getReadPointer (1);
+    const auto* toLeft = to.getReadPointer (0);
+    const auto* toRight = to.getReadPointer (1);
+    auto* left = out.getWritePointer (0);
+    auto* right = out.getWritePointer (1);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float w = fade.next (true);
+        const float weight = towardsTo ? w : 1.0f - w;
+        left[i] = fromLeft[i] + weight * (toLeft[i] - fromLeft[i]);
+        right[i] = fromRight[i] + weight * (toRight[i] - fromRight[i]);
+    }
+}
+
 void routeInput (juce::AudioBuffer<float>& buffer, int numSamples, int source) noexcept
 {
     auto* left = buffer.getWritePointer (0);
@@ -643,17 +663,7 @@ void VelmorAudioProcessor::processControlStage (juce::AudioBuffer<float>& block)
 
     if (fading)
     {
-        auto* left = block.getWritePointer (0);
-        auto* right = block.getWritePointer (1);
-        const auto* plainLeft = bypass.getReadPointer (0);
-        const auto* plainRight = bypass.getReadPointer (1);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float w = controlFade.next (true);
-            const float module = moduleOn ? w : 1.0f - w;
-            left[i] = plainLeft[i] + module * (left[i] - plainLeft[i]);
-            right[i] = plainRight[i] + module * (right[i] - plainRight[i]);
-        }
+        crossfade (bypass, block, block, numSamples, controlFade, moduleOn);
 
         if (! moduleOn && controlFade.isFull())
         {
@@ -700,14 +710,7 @@ void VelmorAudioProcessor::processControlModule (juce::AudioBuffer<float>& block
             feedOrClear (denoised, block, true);
             denoiser.process (denoised);
 
-            auto* left = block.getWritePointer (0);
-            auto* right = block.getWritePointer (1);
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const float w = denoiserFade.next (true);
-                left[i] += w * (denoised.getSample (0, i) - left[i]);
-                right[i] += w * (denoised.getSample (1, i) - right[i]);
-            }
+            crossfade (block, denoised, block, numSamples, denoiserFade);
 
             denoiserRunning = ! denoiserFade.isAtRest();
         }
@@ -803,18 +806,7 @@ void VelmorAudioProcessor::processCharacterStage (juce::AudioBuffer<float>& bloc
     runCharacterPath (characterPath, block);
 
     if (fading)
-    {
-        auto* left = block.getWritePointer (0);
-        auto* right = block.getWritePointer (1);
-        const auto* oldLeft = previous.getReadPointer (0);
-        const auto* oldRight = previous.getReadPointer (1);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float w = characterFade.next (true);
-            left[i] = oldLeft[i] + w * (left[i] - oldLeft[i]);
-            right[i] = oldRight[i] + w * (right[i] - oldRight[i]);
-        }
-    }
+        crossfade (previous, block, block, numSamples, characterFade);
 }
 
 void VelmorAudioProcessor::runCharacterPath (int path, juce::AudioBuffer<float>& block)

@@ -1,4 +1,5 @@
 #include "LoopbackServer.h"
+#include "TestHelpers.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -25,6 +26,12 @@ void LoopbackServer::bypassProxies()
 {
     setenv ("no_proxy", "127.0.0.1,localhost", 1);
     setenv ("NO_PROXY", "127.0.0.1,localhost", 1);
+}
+
+void LoopbackServer::serveUpdateChecks (const juce::String& route, const Answer& answer)
+{
+    setAnswer (requestPath (route), answer);
+    pointUpdateServiceAt (baseAddress (route));
 }
 
 void LoopbackServer::setAnswer (const juce::String& path, const Answer& answer)

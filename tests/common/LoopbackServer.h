@@ -38,6 +38,8 @@ public:
     static juce::String requestPath (const juce::String& route) { return "/" + route + "/functions/v1/latest-version"; }
 
     void setAnswer (const juce::String& path, const Answer& answer);
+    // Answers the route's update checks and sends this program's update service there.
+    void serveUpdateChecks (const juce::String& route, const Answer& answer);
     int requestCount (const juce::String& path);
 
     bool waitForHeldRequest (int timeoutMs) { return heldRequestArrived.wait (timeoutMs); }

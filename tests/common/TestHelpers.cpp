@@ -15,6 +15,14 @@ void pumpMessages (int milliseconds)
             juce::Thread::sleep (1);
 }
 
+bool waitForCheck (VelmorAudioProcessor& processor, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! processor.updateChecker.isCheckComplete() && juce::Time::getMillisecondCounter() < end)
+        pumpMessages (5);
+    return processor.updateChecker.isCheckComplete();
+}
+
 juce::File settingsFolder()
 {
     return getSettingsFolder();
@@ -33,6 +41,11 @@ void writeSettingsFile (const juce::String& name, const juce::String& content)
     const auto file = getSettingsFile (name);
     file.getParentDirectory().createDirectory();
     ASSERT_TRUE (file.replaceWithText (content, false, false, nullptr));
+}
+
+void pointUpdateServiceAt (const juce::String& baseAddress)
+{
+    writeSettingsFile ("updateService.settings", baseAddress);
 }
 
 std::unique_ptr<VelmorAudioProcessor> makeProcessor (juce::AudioProcessor::WrapperType wrapper)

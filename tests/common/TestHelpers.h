@@ -16,6 +16,8 @@ namespace velmor::test
 juce::File settingsFolder();
 void clearSettingsFolder();
 void writeSettingsFile (const juce::String& name, const juce::String& content);
+// Where this program's update checks go from the next processor on.
+void pointUpdateServiceAt (const juce::String& baseAddress);
 
 // Builds a processor as the given shell would (the wrapper type is read at construction).
 std::unique_ptr<VelmorAudioProcessor> makeProcessor (juce::AudioProcessor::WrapperType wrapper
@@ -27,6 +29,9 @@ float getParameter (VelmorAudioProcessor& processor, const juce::String& id);
 // Runs the message loop for a while, so that timers fire and posted messages arrive
 // (MessageManager::runDispatchLoopUntil is compiled out with modal loops off).
 void pumpMessages (int milliseconds);
+
+// Pumps the message loop until the processor's update check has its result, or the time is up.
+bool waitForCheck (VelmorAudioProcessor& processor, int timeoutMs = 10000);
 
 // Generated signals.
 void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double sampleRate, float amplitude,

@@ -2,15 +2,14 @@
 
 #include "engines/Bindings.h"
 #include "processor/PluginProcessor.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "tests/common/BareProcessor.h"
 
 #include <vector>
 
 namespace velmor::test
 {
 // The processor's parameter tree without the processor's chain and engines.
-class ParameterTreeHost : public juce::AudioProcessor
+class ParameterTreeHost : public BareProcessor
 {
 public:
     ParameterTreeHost() : tree (*this, nullptr, "PARAMETERS", VelmorAudioProcessor::createParameterLayout()) {}
@@ -19,21 +18,7 @@ public:
     void set (const juce::String& id, float normalised) { tree.getParameter (id)->setValueNotifyingHost (normalised); }
 
     const juce::String getName() const override { return "tree"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState tree;
 };

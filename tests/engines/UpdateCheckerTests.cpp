@@ -26,11 +26,6 @@ bool waitForCompletion (const UpdateChecker& checker, int timeoutMs = 10000)
     return checker.isCheckComplete();
 }
 
-void pointServiceAt (const juce::String& baseAddress)
-{
-    writeSettingsFile ("updateService.settings", baseAddress);
-}
-
 class UpdateCheckerTest : public SettingsTest
 {
 protected:
@@ -136,8 +131,7 @@ TEST_F (UpdateCheckerTest, AnswersAreJudgedAndEachCheckerKeepsItsOwn)
     // Built one after another with their own service address, then all left running at once.
     for (auto& c : cases)
     {
-        server.setAnswer (LoopbackServer::requestPath (c.route), c.answer);
-        pointServiceAt (server.baseAddress (c.route));
+        server.serveUpdateChecks (c.route, c.answer);
         checkers.push_back (std::make_unique<UpdateChecker>());
     }
 
@@ -176,7 +170,7 @@ TEST_F (UpdateCheckerTest, WithoutAnAcceptableServiceNoRequestIsMade)
     for (const auto& address : addresses)
     {
         SCOPED_TRACE (address);
-        pointServiceAt (address);
+        pointUpdateServiceAt (address);
         const UpdateChecker checker;
 
         // Complete before any thread could have run: nothing was asked of the network.
@@ -193,7 +187,7 @@ TEST_F (UpdateCheckerTest, AClosedPortEndsAsAFailedCheck)
     const auto closedPort = findClosedPort();
     ASSERT_GT (closedPort, 0);
 
-    pointServiceAt ("http://127.0.0.1:" + juce::String (closedPort) + "/functions/v1");
+    pointUpdateServiceAt ("http://127.0.0.1:" + juce::String (closedPort) + "/functions/v1");
     const UpdateChecker checker;
 
     ASSERT_TRUE (waitForCompletion (checker));
@@ -206,7 +200,7 @@ TEST_F (UpdateCheckerTest, DestroyingTheProcessorDuringTheRequestDoesNotWaitForI
 {
     const auto path = LoopbackServer::requestPath ("held");
     server.setAnswer (path, { 200, answerJson ("9.0", "https://late.example.com/"), {}, 0, true });
-    pointServiceAt (server.baseAddress ("held"));
+    pointUpdateServiceAt (server.baseAddress ("held"));
 
     auto processor = makeProcessor();
     ASSERT_TRUE (server.waitForHeldRequest (5000));
@@ -224,8 +218,7 @@ TEST_F (UpdateCheckerTest, DestroyingTheProcessorDuringTheRequestDoesNotWaitForI
 
 TEST_F (UpdateCheckerTest, ModuleShutdownCancelsARunningCheckWithinItsBound)
 {
-    server.setAnswer (LoopbackServer::requestPath ("held"), { 200, answerJson ("9.0"), {}, 0, true });
-    pointServiceAt (server.baseAddress ("held"));
+    server.serveUpdateChecks ("held", { 200, answerJson ("9.0"), {}, 0, true });
 
     const UpdateChecker checker;
     ASSERT_TRUE (server.waitForHeldRequest (5000));

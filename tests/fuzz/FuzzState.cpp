@@ -1,43 +1,14 @@
-#include "processor/PluginProcessor.h"
-
-#include <juce_events/juce_events.h>
+#include "EngineFuzzHarness.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <unistd.h>
 
 // The plug-in's state blob as a host hands it back, from any bytes: whatever loads leaves every
 // parameter finite and in range, saves as a blob that loads into a fresh processor as the same
 // values and saves again as the same bytes, and the chain still plays finite audio.
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    // The framework takes the settings folder from ~/.config: a private one for the fuzzer.
-    static char pattern[] = "/tmp/velmor-fuzz-home-XXXXXX";
-    if (mkdtemp (pattern) == nullptr)
-        std::abort();
-    setenv ("HOME", pattern, 1);
-
-    // Never shut down: libFuzzer leaves through exit(), and a static initialiser would outlive the
-    // framework's own statics that its destructor still uses.
-    static auto* framework = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (framework);
-    return 0;
-}
-
 namespace
 {
-// A broken promise is a crash the fuzzer keeps as an artifact; the message says which one.
-void require (bool condition, const char* promise)
-{
-    if (! condition)
-    {
-        std::fprintf (stderr, "broken promise: %s\n", promise);
-        std::abort();
-    }
-}
+using velmor::fuzz::require;
 
 std::unique_ptr<VelmorAudioProcessor> makeProcessor()
 {

@@ -14,17 +14,12 @@ using menutest::shownRows;
 
 namespace
 {
-class AddToMacro : public velmor::test::SettingsTest
+class AddToMacro : public menutest::MenuHostTest
 {
 protected:
     void SetUp() override
     {
-        SettingsTest::SetUp();
-        processor = velmor::test::makeProcessor();
-        host = std::make_unique<MacroHost> (&processor->macroEngine);
-        host->setBounds (200, 200, 500, 300);
-        host->addToDesktop (0);
-        host->setVisible (true);
+        MenuHostTest::SetUp();
         control = std::make_unique<juce::Component>();
         control->setBounds (20, 20, 60, 60);
         host->addAndMakeVisible (*control);
@@ -34,9 +29,7 @@ protected:
     {
         menutest::closeAllCallOuts();
         control.reset();
-        host.reset();
-        processor.reset();
-        SettingsTest::TearDown();
+        MenuHostTest::TearDown();
     }
 
     MacroEngine& engine() { return processor->macroEngine; }
@@ -50,8 +43,6 @@ protected:
                && button.findColour (juce::TextButton::textColourOffId) == getCurrentTheme()[Palette::textOn];
     }
 
-    std::unique_ptr<VelmorAudioProcessor> processor;
-    std::unique_ptr<MacroHost> host;
     std::unique_ptr<juce::Component> control;
 };
 } // namespace

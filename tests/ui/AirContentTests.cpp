@@ -16,23 +16,9 @@ namespace
 {
 const juce::StringArray airIds { "air_mid", "air_high", "air_other_mid", "air_other_high", "air_slot_b" };
 
-class AirContentTest : public velmor::test::SettingsTest
+class AirContentTest : public paneltest::ContentTest
 {
 protected:
-    void SetUp() override
-    {
-        SettingsTest::SetUp();
-        setCurrentTheme (0);
-        processor = velmor::test::makeProcessor();
-    }
-
-    void TearDown() override
-    {
-        processor.reset();
-        setCurrentTheme (0);
-        SettingsTest::TearDown();
-    }
-
     void setAir (float mid, float high, float otherMid, float otherHigh, float slotB)
     {
         setParameter (*processor, ParamIDs::airMid, mid);
@@ -50,9 +36,6 @@ protected:
         EXPECT_EQ (getParameter (*processor, ParamIDs::airOtherHigh), otherHigh);
         EXPECT_EQ (getParameter (*processor, ParamIDs::airSlotB), slotB);
     }
-
-    paneltest::RecordingHoverTarget hover;
-    std::unique_ptr<VelmorAudioProcessor> processor;
 };
 } // namespace
 

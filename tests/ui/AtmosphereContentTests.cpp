@@ -26,22 +26,13 @@ struct MeterSources
     }
 };
 
-class AtmosphereContentTest : public velmor::test::SettingsTest
+class AtmosphereContentTest : public paneltest::ContentTest
 {
 protected:
-    void SetUp() override
-    {
-        SettingsTest::SetUp();
-        setCurrentTheme (0);
-        processor = velmor::test::makeProcessor();
-    }
-
     void TearDown() override
     {
         panel.reset();
-        processor.reset();
-        setCurrentTheme (0);
-        SettingsTest::TearDown();
+        ContentTest::TearDown();
     }
 
     AtmosphereContent& build (int width = 219, int height = 420)
@@ -59,9 +50,7 @@ protected:
                  ParamIDs::atmosphereHighCut };
     }
 
-    paneltest::RecordingHoverTarget hover;
     MeterSources sources;
-    std::unique_ptr<VelmorAudioProcessor> processor;
     std::unique_ptr<AtmosphereContent> panel;
 };
 } // namespace

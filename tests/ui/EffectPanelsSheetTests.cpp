@@ -121,14 +121,12 @@ struct Sheet final : juce::Component
     ModuleFrame voiceCard { "Voice Effects", "Macros", {}, voiceEffects, hover, false, false, false };
 };
 
-class EffectPanelsSheet : public velmor::test::SettingsTest
+class EffectPanelsSheet : public paneltest::ContentTest
 {
 protected:
     void SetUp() override
     {
-        SettingsTest::SetUp();
-        setCurrentTheme (0);
-        processor = velmor::test::makeProcessor();
+        ContentTest::SetUp();
 
         // Values a user might have set, so that every control shows a state.
         const std::pair<const char*, float> values[] = {
@@ -143,13 +141,6 @@ protected:
         };
         for (const auto& [id, value] : values)
             setParameter (*processor, id, value);
-    }
-
-    void TearDown() override
-    {
-        processor.reset();
-        setCurrentTheme (0);
-        SettingsTest::TearDown();
     }
 
     juce::Point<int> expectedContentSize (const juce::Component& content) const
@@ -169,9 +160,6 @@ protected:
                 colours.insert (image.getPixelAt (x, y).getARGB());
         return (int) colours.size();
     }
-
-    paneltest::RecordingHoverTarget hover;
-    std::unique_ptr<VelmorAudioProcessor> processor;
 };
 } // namespace
 

@@ -461,13 +461,7 @@ TEST_F (InstrumentEqPanel, ADialogAnsweredAfterItsViewIsGoneDoesNothing)
 TEST_F (InstrumentEqPanel, TheRealDialogSavesOnReturnAndGoesWithItsView)
 {
     setDesktopServices (nullptr);
-    auto alertWindows = []
-    {
-        int count = 0;
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            count += dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)) != nullptr ? 1 : 0;
-        return count;
-    };
+    auto alertWindows = [] { return uitest::countDesktopWindows<juce::AlertWindow>(); };
 
     for (const bool closeWithView : { false, true })
     {

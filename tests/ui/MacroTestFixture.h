@@ -84,26 +84,12 @@ private:
     uitest::FakeInput input;
 };
 
-inline std::vector<juce::CallOutBox*> openCallOuts()
-{
-    std::vector<juce::CallOutBox*> boxes;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
-            boxes.push_back (box);
-    return boxes;
-}
+using uitest::openCallOuts;
 
 // Pumps the message loop until the condition holds or two seconds have passed.
 inline bool waitFor (const std::function<bool()>& condition)
 {
-    for (int waited = 0; waited < 2000; waited += 10)
-    {
-        if (condition())
-            return true;
-        uitest::pumpMessages (10);
-    }
-    return condition();
+    return uitest::waitFor (condition, 2000);
 }
 
 inline void collect (juce::Component& root, const std::function<bool (juce::Component&)>& matches, std::vector<juce::Component*>& found)

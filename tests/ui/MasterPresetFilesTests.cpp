@@ -565,11 +565,8 @@ TEST_F (MasterPresetFiles, TheFrameworkSaveDialogTakesSixtyFourCharactersAndClos
 {
     const auto findAlertWindow = []() -> juce::AlertWindow*
     {
-        auto& screen = juce::Desktop::getInstance();
-        for (int i = 0; i < screen.getNumComponents(); ++i)
-            if (auto* window = dynamic_cast<juce::AlertWindow*> (screen.getComponent (i)))
-                return window;
-        return nullptr;
+        const auto windows = uitest::desktopWindows<juce::AlertWindow>();
+        return windows.empty() ? nullptr : windows.front();
     };
 
     setDesktopServices (nullptr); // the framework's own dialogs

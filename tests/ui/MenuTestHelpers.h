@@ -24,14 +24,13 @@ struct MacroHost : juce::Component, MacroEngineHost, PopupTracker
     MacroEngine* engine;
 };
 
+// The call-outs on the desktop that are shown.
 inline std::vector<juce::CallOutBox*> openCallOuts()
 {
     std::vector<juce::CallOutBox*> boxes;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
-            if (box->isVisible())
-                boxes.push_back (box);
+    for (auto* box : uitest::openCallOuts())
+        if (box->isVisible())
+            boxes.push_back (box);
     return boxes;
 }
 
@@ -133,4 +132,30 @@ inline void closeAllCallOuts()
         box->dismiss();
     uitest::pumpMessages (100);
 }
+
+// A processor and the macro host shown on the desktop, for the menus of one test.
+class MenuHostTest : public velmor::test::SettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        processor = velmor::test::makeProcessor();
+        host = std::make_unique<MacroHost> (&processor->macroEngine);
+        host->setBounds (200, 200, 500, 300);
+        host->addToDesktop (0);
+        host->setVisible (true);
+    }
+
+    void TearDown() override
+    {
+        host.reset();
+        uitest::pumpMessages (50);
+        processor.reset();
+        SettingsTest::TearDown();
+    }
+
+    std::unique_ptr<VelmorAudioProcessor> processor;
+    std::unique_ptr<MacroHost> host;
+};
 } // namespace menutest

@@ -13,6 +13,7 @@
 #include "ui/editor/ModulePresets.h"
 #include "ui/look/ThemeDecorations.h"
 
+#include "common/BareProcessor.h"
 #include "ui/FakeInput.h"
 #include "ui/MenuTestHelpers.h"
 #include "ui/PanelTestRig.h"
@@ -316,25 +317,7 @@ TEST_F (ModulePanels, EverySliderAndToggleLeavesTheRightButtonAloneAndKeepsItsTe
 // Panels given a tree that lacks their parameters build, lay out, paint and write nothing.
 TEST (ModulePanelsWithoutParameters, BuildAndDoNothing)
 {
-    struct Bare final : juce::AudioProcessor
-    {
-        const juce::String getName() const override { return "bare"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    } bare;
+    velmor::test::BareProcessor bare;
     juce::AudioProcessorValueTreeState tree (bare, nullptr, "PARAMETERS", {});
     MidiLearnEngine midi;
     HotkeyLearnEngine keys;

@@ -80,6 +80,28 @@ inline void expectBounds (std::initializer_list<ExpectedBounds> expected)
         EXPECT_EQ (e.component->getBounds(), e.bounds) << e.name;
 }
 
+// A fresh processor in theme 0 and a recording hover target for the panels of one test.
+class ContentTest : public velmor::test::SettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        setCurrentTheme (0);
+        processor = velmor::test::makeProcessor();
+    }
+
+    void TearDown() override
+    {
+        processor.reset();
+        setCurrentTheme (0);
+        SettingsTest::TearDown();
+    }
+
+    RecordingHoverTarget hover;
+    std::unique_ptr<VelmorAudioProcessor> processor;
+};
+
 // Keeps theme 0 around each test.
 class ThemedTest : public ::testing::Test
 {

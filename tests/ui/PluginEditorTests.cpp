@@ -1,7 +1,7 @@
 #include "ui/editor/PluginEditor.h"
 
-#include "common/LoopbackServer.h"
 #include "ui/FakeInput.h"
+#include "ui/ShellFixture.h"
 #include "ui/UiTestHelpers.h"
 #include "ui/look/Themes.h"
 
@@ -17,41 +17,15 @@ using Editor = VelmorAudioProcessorEditor;
 
 constexpr const char* download = "https://downloads.example.com/velmor-1.3.zip";
 
-bool waitForCheck (VelmorAudioProcessor& processor, int timeoutMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! processor.updateChecker.isCheckComplete() && juce::Time::getMillisecondCounter() < end)
-        uitest::pumpMessages (5);
-    return processor.updateChecker.isCheckComplete();
-}
-
-// Runs the message loop until the condition holds, for at most a few seconds (a busy machine's
-// timers come late).
-template <typename Condition>
-void waitUntil (Condition&& condition, int timeoutMs = 4000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        uitest::pumpMessages (10);
-}
-
 int countAlertWindows()
 {
-    int count = 0;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)) != nullptr)
-            ++count;
-    return count;
+    return uitest::countDesktopWindows<juce::AlertWindow>();
 }
 
 juce::AlertWindow* findAlertWindow()
 {
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            return alert;
-    return nullptr;
+    const auto windows = uitest::desktopWindows<juce::AlertWindow>();
+    return windows.empty() ? nullptr : windows.front();
 }
 
 std::unique_ptr<Editor> makeEditor (VelmorAudioProcessor& processor)
@@ -75,32 +49,15 @@ struct RecordingBrowser final : DesktopServices
     std::vector<juce::String> opened;
 };
 
-class EditorTest : public SettingsTest
+class EditorTest : public uitest::ShellFixture
 {
 protected:
-    static void SetUpTestSuite() { LoopbackServer::bypassProxies(); }
-
-    void SetUp() override
-    {
-        SettingsTest::SetUp();
-        setCurrentTheme (0);
-        uitest::pumpMessages (10);
-    }
-
-    void TearDown() override
-    {
-        uitest::pumpMessages (20);
-        EXPECT_EQ (countAlertWindows(), 0);
-        EXPECT_TRUE (UpdateChecker::cancelAndJoinRunningChecks (5000));
-        setCurrentTheme (0);
-        SettingsTest::TearDown();
-    }
+    void expectNothingLeftOpen() override { EXPECT_EQ (countAlertWindows(), 0); }
 
     // A processor whose update check asks the loopback service for this answer, checked already.
     std::unique_ptr<VelmorAudioProcessor> processorAnswered (const juce::String& route, const LoopbackServer::Answer& answer)
     {
-        server.setAnswer (LoopbackServer::requestPath (route), answer);
-        writeSettingsFile ("updateService.settings", server.baseAddress (route));
+        server.serveUpdateChecks (route, answer);
         auto processor = makeProcessor();
         EXPECT_TRUE (waitForCheck (*processor));
         return processor;
@@ -286,7 +243,7 @@ TEST_F (EditorTest, UpdateNoticeOffersTheDownloadOnceAndOnlyWhenANewerVersionExi
 
         auto processor = processorAnswered (c.name, c.answer);
         auto editor = makeEditor (*processor);
-        waitUntil ([&] { return ! editor->isTimerRunning(); });
+        uitest::waitFor ([&] { return ! editor->isTimerRunning(); }, 4000);
 
         // Whatever the outcome, the poll is over.
         EXPECT_FALSE (editor->isTimerRunning());
@@ -323,7 +280,7 @@ TEST_F (EditorTest, UpdateNoticeOffersTheDownloadOnceAndOnlyWhenANewerVersionExi
     auto processor = makeProcessor();
     ASSERT_TRUE (waitForCheck (*processor));
     auto editor = makeEditor (*processor);
-    waitUntil ([&] { return ! editor->isTimerRunning(); });
+    uitest::waitFor ([&] { return ! editor->isTimerRunning(); }, 4000);
     EXPECT_FALSE (editor->isTimerRunning());
     EXPECT_TRUE (desktop.dialogs.empty());
 }
@@ -331,8 +288,7 @@ TEST_F (EditorTest, UpdateNoticeOffersTheDownloadOnceAndOnlyWhenANewerVersionExi
 TEST_F (EditorTest, ALateCheckShowsTheNoticeWithinOnePollAndEveryNewEditorShowsItAgain)
 {
     uitest::FakeDesktopServices desktop;
-    server.setAnswer (LoopbackServer::requestPath ("held"), { 200, answerJson ("2.0", download), {}, 0, true });
-    writeSettingsFile ("updateService.settings", server.baseAddress ("held"));
+    server.serveUpdateChecks ("held", { 200, answerJson ("2.0", download), {}, 0, true });
 
     auto processor = makeProcessor();
     ASSERT_TRUE (server.waitForHeldRequest (5000));
@@ -357,7 +313,7 @@ TEST_F (EditorTest, ALateCheckShowsTheNoticeWithinOnePollAndEveryNewEditorShowsI
     editor.reset();
     EXPECT_FALSE (desktop.isNewestDialogOpen());
     editor = makeEditor (*processor);
-    waitUntil ([&] { return desktop.dialogs.size() == 2; });
+    uitest::waitFor ([&] { return desktop.dialogs.size() == 2; }, 4000);
     EXPECT_EQ (desktop.dialogs.size(), 2u);
     EXPECT_TRUE (desktop.isNewestDialogOpen());
 }
@@ -369,7 +325,7 @@ TEST_F (EditorTest, ClosingTheEditorWithTheNoticeUpRemovesItAndOpensNothing)
         uitest::FakeDesktopServices desktop;
         auto processor = processorAnswered ("fake", { 200, answerJson ("1.3", download, "Notes") });
         auto editor = makeEditor (*processor);
-        waitUntil ([&] { return desktop.isNewestDialogOpen(); });
+        uitest::waitFor ([&] { return desktop.isNewestDialogOpen(); }, 4000);
         ASSERT_TRUE (desktop.isNewestDialogOpen());
 
         editor.reset();
@@ -382,7 +338,7 @@ TEST_F (EditorTest, ClosingTheEditorWithTheNoticeUpRemovesItAndOpensNothing)
     RecordingBrowser browser;
     auto processor = processorAnswered ("real", { 200, answerJson ("1.3", download, "Notes") });
     auto editor = makeEditor (*processor);
-    waitUntil ([&] { return countAlertWindows() == 1; });
+    uitest::waitFor ([&] { return countAlertWindows() == 1; }, 4000);
     ASSERT_EQ (countAlertWindows(), 1);
     auto* alert = findAlertWindow();
     EXPECT_EQ (alert->getName(), "Update Available");
@@ -415,10 +371,10 @@ TEST_F (EditorTest, ReturnOnTheNoticeOpensTheDownloadPageAndEscapeOpensNothing)
         editor->setTopLeftPosition (40, 40);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        waitUntil ([&] { return countAlertWindows() == 1; });
+        uitest::waitFor ([&] { return countAlertWindows() == 1; }, 4000);
         ASSERT_EQ (countAlertWindows(), 1);
         // The notice takes the keyboard focus: the key goes to it, not to the editor below.
-        waitUntil ([&] { auto* alert = findAlertWindow(); return alert != nullptr && alert->hasKeyboardFocus (true); });
+        uitest::waitFor ([&] { auto* alert = findAlertWindow(); return alert != nullptr && alert->hasKeyboardFocus (true); }, 4000);
         ASSERT_TRUE (findAlertWindow()->hasKeyboardFocus (true));
         uitest::pumpMessages (100);
 

@@ -11,24 +11,14 @@ struct OwnerComponent final : juce::Component, PopupTracker
 {
 };
 
-int countDesktopComponentsOfType (const std::function<bool (juce::Component*)>& matches)
-{
-    int count = 0;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (matches (desktop.getComponent (i)))
-            ++count;
-    return count;
-}
-
 int countCallOuts()
 {
-    return countDesktopComponentsOfType ([] (auto* c) { return dynamic_cast<juce::CallOutBox*> (c) != nullptr; });
+    return uitest::countDesktopWindows<juce::CallOutBox>();
 }
 
 int countAlertWindows()
 {
-    return countDesktopComponentsOfType ([] (auto* c) { return dynamic_cast<juce::AlertWindow*> (c) != nullptr; });
+    return uitest::countDesktopWindows<juce::AlertWindow>();
 }
 } // namespace
 
@@ -115,12 +105,9 @@ TEST (DesktopServices, AFrameworkDialogAnswersWithItsButtonAndFields)
     auto pending = getDesktopServices().showDialog (dialog, [&] (int r, const juce::StringArray& t) { result = r; texts = t; });
     uitest::pumpMessages (50);
 
-    juce::AlertWindow* window = nullptr;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            window = w;
-    ASSERT_NE (window, nullptr);
+    const auto windows = uitest::desktopWindows<juce::AlertWindow>();
+    ASSERT_FALSE (windows.empty());
+    auto* window = windows.back();
 
     window->getTextEditor ("name")->setText ("Warm Room");
     window->exitModalState (1);

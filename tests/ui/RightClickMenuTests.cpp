@@ -16,26 +16,9 @@ using menutest::shownRows;
 
 namespace
 {
-class RightClickMenu : public velmor::test::SettingsTest
+class RightClickMenu : public menutest::MenuHostTest
 {
 protected:
-    void SetUp() override
-    {
-        SettingsTest::SetUp();
-        processor = velmor::test::makeProcessor();
-        host = std::make_unique<MacroHost> (&processor->macroEngine);
-        host->setBounds (200, 200, 500, 300);
-        host->addToDesktop (0);
-        host->setVisible (true);
-    }
-
-    void TearDown() override
-    {
-        host.reset();
-        uitest::pumpMessages (50);
-        processor.reset();
-        SettingsTest::TearDown();
-    }
 
     // Adds a control to the host window.
     template <typename Control>
@@ -48,8 +31,6 @@ protected:
         return c;
     }
 
-    std::unique_ptr<VelmorAudioProcessor> processor;
-    std::unique_ptr<MacroHost> host;
     std::vector<std::unique_ptr<juce::Component>> controls;
 };
 } // namespace

@@ -46,25 +46,8 @@ juce::TextButton& buttonWithText (juce::Component& panel, const juce::String& te
     return none;
 }
 
-class RoutedEffectContentTest : public velmor::test::SettingsTest
+class RoutedEffectContentTest : public paneltest::ContentTest
 {
-protected:
-    void SetUp() override
-    {
-        SettingsTest::SetUp();
-        setCurrentTheme (0);
-        processor = velmor::test::makeProcessor();
-    }
-
-    void TearDown() override
-    {
-        processor.reset();
-        setCurrentTheme (0);
-        SettingsTest::TearDown();
-    }
-
-    paneltest::RecordingHoverTarget hover;
-    std::unique_ptr<VelmorAudioProcessor> processor;
 };
 } // namespace
 

@@ -1,10 +1,10 @@
 #include "ui/editor/SettingsWindow.h"
 
-#include "common/LoopbackServer.h"
 #include "engines/FactoryPresets.h"
 #include "engines/FakeGlobalKeyboard.h"
 #include "engines/PresetStores.h"
 #include "processor/SettingsFiles.h"
+#include "ui/ShellFixture.h"
 #include "ui/UiTestHelpers.h"
 #include "ui/look/PopupTracking.h"
 
@@ -63,12 +63,7 @@ juce::String settingsText (const juce::String& name)
 
 int countSettingsWindows()
 {
-    int count = 0;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (dynamic_cast<SettingsWindow*> (desktop.getComponent (i)) != nullptr)
-            ++count;
-    return count;
+    return uitest::countDesktopWindows<SettingsWindow>();
 }
 
 // Clicks through the framework's own click path (toggling included) and lets it arrive.
@@ -115,40 +110,19 @@ juce::File writeUnreadable (const juce::String& name)
     return file;
 }
 
-bool waitForCheck (VelmorAudioProcessor& processor, int timeoutMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! processor.updateChecker.isCheckComplete() && juce::Time::getMillisecondCounter() < end)
-        uitest::pumpMessages (5);
-    return processor.updateChecker.isCheckComplete();
-}
-
-class SettingsWindowTest : public SettingsTest
+class SettingsWindowTest : public uitest::ShellFixture
 {
 protected:
     static void SetUpTestSuite()
     {
-        LoopbackServer::bypassProxies();
+        ShellFixture::SetUpTestSuite();
         // The hotkeys switch installs the process's keyboard hook: a fake one here.
         HotkeyLearnEngine::setGlobalKeyboardFactory ([] { return std::make_unique<FakeGlobalKeyboard>(); });
     }
 
     static void TearDownTestSuite() { HotkeyLearnEngine::setGlobalKeyboardFactory (nullptr); }
 
-    void SetUp() override
-    {
-        SettingsTest::SetUp();
-        setCurrentTheme (0);
-        uitest::pumpMessages (10);
-    }
-
-    void TearDown() override
-    {
-        uitest::pumpMessages (20);
-        EXPECT_EQ (countSettingsWindows(), 0);
-        EXPECT_TRUE (UpdateChecker::cancelAndJoinRunningChecks (5000));
-        SettingsTest::TearDown();
-    }
+    void expectNothingLeftOpen() override { EXPECT_EQ (countSettingsWindows(), 0); }
 
     uitest::FakeDesktopServices desktop;
 };
@@ -537,12 +511,11 @@ TEST_F (SettingsWindowTest, AboutPageShowsTheVersionRowsAndAnHonestUpdateStatus)
 
         if (c.service == Service::answers || c.service == Service::holds)
         {
-            server.setAnswer (LoopbackServer::requestPath (c.name), c.answer);
-            writeSettingsFile ("updateService.settings", server.baseAddress (c.name));
+            server.serveUpdateChecks (c.name, c.answer);
         }
         else if (c.service == Service::closedPort)
         {
-            writeSettingsFile ("updateService.settings", "http://127.0.0.1:" + juce::String (findClosedPort()) + "/functions/v1");
+            pointUpdateServiceAt ("http://127.0.0.1:" + juce::String (findClosedPort()) + "/functions/v1");
         }
 
         auto processor = makeProcessor (plugIn);
@@ -601,9 +574,7 @@ TEST_F (SettingsWindowTest, AboutPageShowsTheVersionRowsAndAnHonestUpdateStatus)
 TEST_F (SettingsWindowTest, AResultArrivingWhileThePageIsOpenShowsWithinTwoSeconds)
 {
     LoopbackServer server;
-    server.setAnswer (LoopbackServer::requestPath ("late"),
-                      { 200, answerJson ("2.0", "https://downloads.example.com/v2.zip"), {}, 0, true });
-    writeSettingsFile ("updateService.settings", server.baseAddress ("late"));
+    server.serveUpdateChecks ("late", { 200, answerJson ("2.0", "https://downloads.example.com/v2.zip"), {}, 0, true });
 
     auto processor = makeProcessor (standalone);
     ASSERT_TRUE (server.waitForHeldRequest (5000));
@@ -723,8 +694,7 @@ TEST_F (SettingsWindowTest, AWindowNeverOutlivesItsHolder)
 {
     // The page polls a checker that is still asking: the window would keep reading the processor.
     LoopbackServer server;
-    server.setAnswer (LoopbackServer::requestPath ("held"), { 200, answerJson ("1.3"), {}, 0, true });
-    writeSettingsFile ("updateService.settings", server.baseAddress ("held"));
+    server.serveUpdateChecks ("held", { 200, answerJson ("1.3"), {}, 0, true });
 
     for (const bool throughOwner : { false, true })
     {
@@ -793,10 +763,9 @@ TEST_F (SettingsWindowTest, AThemeChangeRecoloursButtonsAndBackgroundsButNotLabe
 TEST_F (SettingsWindowTest, ScreenshotsOfBothPagesInEveryTheme)
 {
     LoopbackServer server;
-    server.setAnswer (LoopbackServer::requestPath ("shot"),
-                      { 200, answerJson ("1.3", "https://downloads.example.com/velmor-1.3.zip",
-                                         "Faster start-up, a quieter gate and two new factory presets.") });
-    writeSettingsFile ("updateService.settings", server.baseAddress ("shot"));
+    server.serveUpdateChecks ("shot",
+                              { 200, answerJson ("1.3", "https://downloads.example.com/velmor-1.3.zip",
+                                                 "Faster start-up, a quieter gate and two new factory presets.") });
 
     for (const auto wrapper : { standalone, plugIn })
     {

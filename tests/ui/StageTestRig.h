@@ -70,27 +70,8 @@ inline bool dragFiles (juce::Component& target, const juce::StringArray& paths, 
     return taken;
 }
 
-inline std::vector<juce::CallOutBox*> openCallOuts()
-{
-    std::vector<juce::CallOutBox*> boxes;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
-            boxes.push_back (box);
-    return boxes;
-}
-
-// Pumps the message loop until the condition holds or a few seconds have passed.
-inline bool waitFor (const std::function<bool()>& condition, int timeoutMs = 3000)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 10)
-    {
-        if (condition())
-            return true;
-        uitest::pumpMessages (10);
-    }
-    return condition();
-}
+using uitest::openCallOuts;
+using uitest::waitFor;
 
 inline juce::TextButton* findTextButton (juce::Component& root, const juce::String& text)
 {

@@ -1,6 +1,5 @@
 #include "ui/editor/TopBar.h"
 
-#include "common/LoopbackServer.h"
 #include "engines/FactoryPresets.h"
 #include "engines/PresetStores.h"
 #include "processor/ParameterIDs.h"
@@ -13,6 +12,7 @@
 
 #include "ui/FakeInput.h"
 #include "ui/MenuTestHelpers.h"
+#include "ui/ShellFixture.h"
 
 // X11's names that clash with the framework's.
 #undef KeyPress
@@ -32,20 +32,7 @@ namespace
 {
 int countSettingsWindows()
 {
-    int count = 0;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (dynamic_cast<SettingsWindow*> (desktop.getComponent (i)) != nullptr)
-            ++count;
-    return count;
-}
-
-bool waitForCheck (VelmorAudioProcessor& processor, int timeoutMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! processor.updateChecker.isCheckComplete() && juce::Time::getMillisecondCounter() < end)
-        uitest::pumpMessages (5);
-    return processor.updateChecker.isCheckComplete();
+    return uitest::countDesktopWindows<SettingsWindow>();
 }
 
 // Every write of one parameter, and any change gesture, while it lives.
@@ -96,25 +83,13 @@ struct BarHost final : juce::Component, PopupTracker
     std::unique_ptr<TopBar> bar;
 };
 
-class TopBarTest : public SettingsTest
+class TopBarTest : public uitest::ShellFixture
 {
 protected:
-    static void SetUpTestSuite() { LoopbackServer::bypassProxies(); }
-
-    void SetUp() override
+    void expectNothingLeftOpen() override
     {
-        SettingsTest::SetUp();
-        setCurrentTheme (0);
-        uitest::pumpMessages (10);
-    }
-
-    void TearDown() override
-    {
-        uitest::pumpMessages (20);
         EXPECT_EQ (countSettingsWindows(), 0);
         EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
-        EXPECT_TRUE (UpdateChecker::cancelAndJoinRunningChecks (5000));
-        SettingsTest::TearDown();
     }
 
     juce::RangedAudioParameter& bpmParameter (VelmorAudioProcessor& p) { return *p.apvts.getParameter (ParamIDs::atmosphereBpm); }
@@ -459,8 +434,7 @@ TEST_F (TopBarTest, TheUpdateDotAndTooltipFollowTheRealChecker)
     {
         SCOPED_TRACE (c.route);
         clearSettingsFolder();
-        server.setAnswer (LoopbackServer::requestPath (c.route), { 200, answerJson (c.version, "https://downloads.example.com/v.zip") });
-        writeSettingsFile ("updateService.settings", server.baseAddress (c.route));
+        server.serveUpdateChecks (c.route, { 200, answerJson (c.version, "https://downloads.example.com/v.zip") });
         auto processor = makeProcessor();
         ASSERT_TRUE (waitForCheck (*processor));
         ASSERT_EQ (server.requestCount (LoopbackServer::requestPath (c.route)), 1);
@@ -690,8 +664,7 @@ TEST_F (TopBarWindow, RightPressesClickNoButtonAndTheMasterPresetsStillWorkByThe
 TEST_F (TopBarTest, ScreenshotsInEveryTheme)
 {
     LoopbackServer server;
-    server.setAnswer (LoopbackServer::requestPath ("shot"), { 200, answerJson ("1.3", "https://downloads.example.com/v.zip") });
-    writeSettingsFile ("updateService.settings", server.baseAddress ("shot"));
+    server.serveUpdateChecks ("shot", { 200, answerJson ("1.3", "https://downloads.example.com/v.zip") });
     auto processor = makeProcessor();
     ASSERT_TRUE (waitForCheck (*processor));
     setParameter (*processor, ParamIDs::atmosphereBpm, 128.0f);

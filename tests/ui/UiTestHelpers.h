@@ -43,6 +43,42 @@ inline juce::Image snapshot (juce::Component& component)
 
 using velmor::test::pumpMessages;
 
+// Pumps the message loop until the condition holds or the time has passed (a busy machine's timers
+// come late); the condition's last answer.
+inline bool waitFor (const std::function<bool()>& condition, int timeoutMs = 3000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 10)
+    {
+        if (condition())
+            return true;
+        pumpMessages (10);
+    }
+    return condition();
+}
+
+// The windows of that kind on the desktop, oldest first, shown or on their way out.
+template <typename WindowType>
+std::vector<WindowType*> desktopWindows()
+{
+    std::vector<WindowType*> windows;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<WindowType*> (desktop.getComponent (i)))
+            windows.push_back (window);
+    return windows;
+}
+
+template <typename WindowType>
+int countDesktopWindows()
+{
+    return (int) desktopWindows<WindowType>().size();
+}
+
+inline std::vector<juce::CallOutBox*> openCallOuts()
+{
+    return desktopWindows<juce::CallOutBox>();
+}
+
 // Stands in for the browser, the file choosers and the dialogs while it lives; tests answer what
 // was asked through the records it keeps.
 class FakeDesktopServices final : public DesktopServices

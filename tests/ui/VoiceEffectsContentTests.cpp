@@ -12,14 +12,12 @@ using velmor::test::setParameter;
 
 namespace
 {
-class VoiceEffectsContentTest : public velmor::test::SettingsTest
+class VoiceEffectsContentTest : public paneltest::ContentTest
 {
 protected:
     void SetUp() override
     {
-        SettingsTest::SetUp();
-        setCurrentTheme (0);
-        processor = velmor::test::makeProcessor();
+        ContentTest::SetUp();
         content = std::make_unique<VoiceEffectsContent> (hover, processor->apvts, &processor->midiLearn, &processor->hotkeys);
         content->setSize (454, 300);
     }
@@ -27,13 +25,9 @@ protected:
     void TearDown() override
     {
         content.reset();
-        processor.reset();
-        setCurrentTheme (0);
-        SettingsTest::TearDown();
+        ContentTest::TearDown();
     }
 
-    paneltest::RecordingHoverTarget hover;
-    std::unique_ptr<VelmorAudioProcessor> processor;
     std::unique_ptr<VoiceEffectsContent> content;
 };
 } // namespace

@@ -53,13 +53,8 @@ MasterPreset captureMasterPreset (juce::AudioProcessorValueTreeState& tree, cons
                                   int controlPresetIndex, int characterPresetIndex,
                                   int atmospherePresetIndex, int powerPresetIndex)
 {
-    MasterPreset preset;
-    preset.name = name;
-    preset.isUser = true;
-    preset.controlPresetIndex = controlPresetIndex;
-    preset.characterPresetIndex = characterPresetIndex;
-    preset.atmospherePresetIndex = atmospherePresetIndex;
-    preset.powerPresetIndex = powerPresetIndex;
+    auto preset = makeMasterPreset (name, true, controlPresetIndex, characterPresetIndex, atmospherePresetIndex,
+                                    powerPresetIndex);
 
     for (const auto& id : getMasterPresetParameterIds())
         if (auto* parameter = tree.getParameter (id))

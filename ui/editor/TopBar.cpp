@@ -248,34 +248,40 @@ void TopBar::resized()
     auto area = getLocalBounds();
     const int y = (getHeight() - controlHeight) / 2;
 
-    const auto place = [y] (juce::Component& c, juce::Rectangle<int> slot)
+    // A group of controls laid from one edge inwards, each after its gap.
+    struct Slot
     {
-        c.setBounds (slot.getX(), y, slot.getWidth(), controlHeight);
+        juce::Component& control;
+        int width, gapBefore;
+    };
+    const auto layGroup = [&area, y] (std::initializer_list<Slot> group, bool fromRight)
+    {
+        const auto take = [&area, fromRight] (int width)
+        {
+            return fromRight ? area.removeFromRight (width) : area.removeFromLeft (width);
+        };
+        for (const auto& slot : group)
+        {
+            take (slot.gapBefore);
+            const auto cell = take (slot.width);
+            slot.control.setBounds (cell.getX(), y, cell.getWidth(), controlHeight);
+        }
     };
 
-    place (settingsButton, area.removeFromLeft (settingsWidth));
-    area.removeFromLeft (wideGap);
-    place (themesButton, area.removeFromLeft (themesWidth));
-    area.removeFromLeft (wideGap);
-    place (prevPresetButton, area.removeFromLeft (stepWidth));
-    area.removeFromLeft (narrowGap);
-    place (presetNameButton, area.removeFromLeft (nameWidth));
-    area.removeFromLeft (narrowGap);
-    place (nextPresetButton, area.removeFromLeft (stepWidth));
-    area.removeFromLeft (wideGap);
-    place (savePresetButton, area.removeFromLeft (saveWidth));
-    area.removeFromLeft (wideGap);
-    place (deletePresetButton, area.removeFromLeft (deleteWidth));
-    area.removeFromLeft (wideGap);
-    place (favouriteButton, area.removeFromLeft (favouriteWidth));
-
-    place (stageButton, area.removeFromRight (viewButtonWidth));
-    area.removeFromRight (wideGap);
-    place (instrumentButton, area.removeFromRight (viewButtonWidth));
-    area.removeFromRight (wideGap);
-    place (tapButton, area.removeFromRight (tapWidth));
-    area.removeFromRight (narrowGap);
-    place (bpmBox, area.removeFromRight (bpmWidth));
+    layGroup ({ { settingsButton, settingsWidth, 0 },
+                { themesButton, themesWidth, wideGap },
+                { prevPresetButton, stepWidth, wideGap },
+                { presetNameButton, nameWidth, narrowGap },
+                { nextPresetButton, stepWidth, narrowGap },
+                { savePresetButton, saveWidth, wideGap },
+                { deletePresetButton, deleteWidth, wideGap },
+                { favouriteButton, favouriteWidth, wideGap } },
+              false);
+    layGroup ({ { stageButton, viewButtonWidth, 0 },
+                { instrumentButton, viewButtonWidth, wideGap },
+                { tapButton, tapWidth, wideGap },
+                { bpmBox, bpmWidth, narrowGap } },
+              true);
 
     hoverLabel.setBounds (area.getX() + hoverInset, 0, juce::jmax (0, area.getWidth() - 2 * hoverInset), getHeight());
 }

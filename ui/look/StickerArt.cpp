@@ -12,6 +12,13 @@ using juce::Path;
 using P = juce::Point<float>;
 using R = juce::Rectangle<float>;
 
+Path ellipsePath (R area)
+{
+    Path p;
+    p.addEllipse (area);
+    return p;
+}
+
 // One sticker: filled parts in order (their union is the silhouette) and the details drawn over them,
 // all in the figure's own coordinates.
 struct Figure
@@ -23,12 +30,7 @@ struct Figure
     };
 
     void add (Path path, Colour colour) { parts.push_back ({ std::move (path), colour }); }
-    void addEllipse (R area, Colour colour)
-    {
-        Path p;
-        p.addEllipse (area);
-        add (std::move (p), colour);
-    }
+    void addEllipse (R area, Colour colour) { add (ellipsePath (area), colour); }
     void addRounded (R area, float corner, Colour colour)
     {
         Path p;
@@ -43,14 +45,8 @@ struct Figure
 const Colour ink { 0xff2b2330 };
 const Colour white { 0xffffffff };
 
-Path ellipsePath (R area)
-{
-    Path p;
-    p.addEllipse (area);
-    return p;
-}
-
-Path polygon (std::initializer_list<P> points, float rounding = 0.0f)
+// The open line through the points in turn.
+Path lineThrough (std::initializer_list<P> points)
 {
     Path p;
     bool first = true;
@@ -62,14 +58,26 @@ Path polygon (std::initializer_list<P> points, float rounding = 0.0f)
             p.lineTo (point);
         first = false;
     }
+    return p;
+}
+
+Path polygon (std::initializer_list<P> points, float rounding = 0.0f)
+{
+    auto p = lineThrough (points);
     p.closeSubPath();
     return rounding > 0.0f ? p.createPathWithRoundedCorners (rounding) : p;
+}
+
+// Every line of the stickers is drawn with round joins and ends.
+juce::PathStrokeType roundStroke (float width)
+{
+    return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 }
 
 Path stroked (const Path& line, float width)
 {
     Path out;
-    juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (out, line);
+    roundStroke (width).createStrokedPath (out, line);
     return out;
 }
 
@@ -116,18 +124,8 @@ void addTaperedCurve (Figure& f, P a, P b, P c, P d, float startWidth, float end
 
 void strokeLine (juce::Graphics& g, std::initializer_list<P> points, float width, Colour colour)
 {
-    Path p;
-    bool first = true;
-    for (auto point : points)
-    {
-        if (first)
-            p.startNewSubPath (point);
-        else
-            p.lineTo (point);
-        first = false;
-    }
     g.setColour (colour);
-    g.strokePath (p, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (lineThrough (points), roundStroke (width));
 }
 
 void strokeCurve (juce::Graphics& g, P from, P control, P to, float width, Colour colour)
@@ -136,7 +134,7 @@ void strokeCurve (juce::Graphics& g, P from, P control, P to, float width, Colou
     p.startNewSubPath (from);
     p.quadraticTo (control, to);
     g.setColour (colour);
-    g.strokePath (p, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (p, roundStroke (width));
 }
 
 // Draws the figure scaled into the rectangle with a white die-cut border and a soft shadow under it.
@@ -160,7 +158,7 @@ void drawFigure (juce::Graphics& g, juce::Rectangle<int> cell, const Figure& fig
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (cell);
 
-    const auto outline = juce::PathStrokeType (border / scale, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const auto outline = roundStroke (border / scale);
     auto eachPart = [&] (auto&& fn) {
         for (const auto& part : figure.parts)
             fn (part);
@@ -364,12 +362,7 @@ Figure sleepingCat (const Fur& fur)
     addCatHead (f, { 34, 58 }, 22, fur, Eyes::closed);
     // Two little "z" marks of sleep.
     const auto z = [] (P at, float s) {
-        Path p;
-        p.startNewSubPath (at);
-        p.lineTo (at.translated (s, 0));
-        p.lineTo (at.translated (0, s));
-        p.lineTo (at.translated (s, s));
-        return stroked (p, s * 0.28f);
+        return stroked (lineThrough ({ at, at.translated (s, 0), at.translated (0, s), at.translated (s, s) }), s * 0.28f);
     };
     f.add (z ({ 72, 10 }, 12), Colour (0xffbfd4ff));
     f.add (z ({ 88, 0 }, 8), Colour (0xffbfd4ff));
