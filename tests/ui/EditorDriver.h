@@ -227,6 +227,15 @@ public:
         if (! isHitAt (c, point))
             return false;
 
+        sendClickUntilSeen (input, c, point, button, [this] (int ms) { pump (ms); });
+        return true;
+    }
+
+    // Clicks at the point until the component (or one inside it) saw the press or the release, at
+    // most three times: a loaded machine now and then loses a click on a window that has just come up.
+    static void sendClickUntilSeen (uitest::FakeInput& input, juce::Component& c, juce::Point<int> point, int button,
+                                    const std::function<void (int)>& settle, int settleMs = 450)
+    {
         struct Watcher final : juce::MouseListener
         {
             void mouseDown (const juce::MouseEvent&) override { ++downs; }
@@ -238,13 +247,15 @@ public:
         c.addMouseListener (&watcher, true);
         for (int attempt = 0; attempt < 3; ++attempt)
         {
-            clickAt (point, button);
+            input.moveTo (point);
+            input.press (button, true);
+            input.press (button, false);
+            settle (settleMs);
             if (target == nullptr || watcher.ups > 0 || watcher.downs > 0)
                 break;
         }
         if (target != nullptr)
             target->removeMouseListener (&watcher);
-        return true;
     }
 
     bool rightClick (juce::Component& c, juce::Point<float> fraction = { 0.5f, 0.5f })

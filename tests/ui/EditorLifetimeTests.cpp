@@ -63,8 +63,7 @@ struct Rig
         if (! EditorDriver::waitUntil ([target] { return target != nullptr && EditorDriver::isHitAt (*target, EditorDriver::screenPointOf (*target)); },
                                        openTimeoutMs))
             return false;
-        const auto point = EditorDriver::screenPointOf (c);
-        clickAt (point, button);
+        EditorDriver::sendClickUntilSeen (input, c, EditorDriver::screenPointOf (c), button, [] (int ms) { uitest::pumpMessages (ms); }, 400);
         return true;
     }
 
@@ -156,9 +155,13 @@ bool showStage (Rig& rig)
 {
     if (rig.view().stageView.isShowing())
         return true;
+    // The page is only the way to the popups under test, so its button is pressed in process: a
+    // sanitizer build loses too many clicks on a window that has just come up.
     auto* stage = findButtonIn (*rig.editor, "Stage");
-    return stage != nullptr && rig.click (*stage)
-           && EditorDriver::waitUntil ([&rig] { return rig.view().stageView.isShowing(); }, openTimeoutMs);
+    if (stage == nullptr)
+        return false;
+    stage->triggerClick();
+    return EditorDriver::waitUntil ([&rig] { return rig.view().stageView.isShowing(); }, openTimeoutMs);
 }
 
 Opened macroPopup (Rig& rig)
