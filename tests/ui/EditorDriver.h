@@ -447,4 +447,29 @@ private:
     std::unique_ptr<VelmorAudioProcessorEditor> editorPtr;
     int samplesProcessed = 0;
 };
+
+// A fresh settings folder in theme 0 and an editor driven for one wrapper type; whatever the test
+// left open is closed after it.
+class DriverTest : public velmor::test::SettingsTest
+{
+protected:
+    // Call from SetUp, after the base's: the folder is emptied first, so the editor starts fresh.
+    void startDriver (Wrapper type)
+    {
+        setCurrentTheme (0);
+        uitest::pumpMessages (20);
+        driver = std::make_unique<EditorDriver> (type);
+    }
+
+    void TearDown() override
+    {
+        driver.reset();
+        menutest::closeAllCallOuts();
+        setCurrentTheme (0);
+        uitest::pumpMessages (20);
+        SettingsTest::TearDown();
+    }
+
+    std::unique_ptr<EditorDriver> driver;
+};
 } // namespace e2e

@@ -35,32 +35,18 @@ juce::StringArray filesIn (const juce::File& folder)
     return names;
 }
 
-class EndToEndFlows : public velmor::test::SettingsTest,
+class EndToEndFlows : public DriverTest,
                       public testing::WithParamInterface<Wrapper>
 {
 protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
-        setCurrentTheme (0);
-        uitest::pumpMessages (20);
-        // Only now, so that whatever the test before left in the folder is gone first.
-        driver = std::make_unique<EditorDriver> (GetParam());
-    }
-
-    void TearDown() override
-    {
-        driver.reset();
-        menutest::closeAllCallOuts();
-        setCurrentTheme (0);
-        uitest::pumpMessages (20);
-        SettingsTest::TearDown();
+        startDriver (GetParam());
     }
 
     float get (const juce::String& id) { return velmor::test::getParameter (driver->processor(), id); }
     MainView& view() { return driver->view(); }
-
-    std::unique_ptr<EditorDriver> driver;
 };
 
 std::string wrapperTestName (const testing::TestParamInfo<Wrapper>& info)

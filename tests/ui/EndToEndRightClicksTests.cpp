@@ -90,22 +90,13 @@ int openPopups()
     return menutest::numCallOuts() + (int) popupMenuWindows().size();
 }
 
-class RightClicks : public velmor::test::SettingsTest
+class RightClicks : public DriverTest
 {
 protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
-        setCurrentTheme (0);
-        uitest::pumpMessages (20);
-        driver = std::make_unique<EditorDriver> (standalone);
-    }
-
-    void TearDown() override
-    {
-        driver.reset();
-        menutest::closeAllCallOuts();
-        SettingsTest::TearDown();
+        startDriver (standalone);
     }
 
     static void dismissEverything()
@@ -176,8 +167,6 @@ protected:
             << page << ": a right-click wrote a file";
         return reached;
     }
-
-    std::unique_ptr<EditorDriver> driver;
 };
 } // namespace
 

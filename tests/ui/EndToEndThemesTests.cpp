@@ -36,24 +36,13 @@ juce::String hex (juce::Colour c)
     return "0x" + juce::String::toHexString ((int) c.getARGB()).paddedLeft ('0', 8);
 }
 
-class Themes : public velmor::test::SettingsTest
+class Themes : public DriverTest
 {
 protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
-        setCurrentTheme (0);
-        uitest::pumpMessages (20);
-        driver = std::make_unique<EditorDriver> (standalone);
-    }
-
-    void TearDown() override
-    {
-        driver.reset();
-        menutest::closeAllCallOuts();
-        setCurrentTheme (0);
-        uitest::pumpMessages (20);
-        SettingsTest::TearDown();
+        startDriver (standalone);
     }
 
     // The newest call-out opened by a right-click on the control, as a picture.
@@ -73,8 +62,6 @@ protected:
         menutest::closeAllCallOuts();
         return image;
     }
-
-    std::unique_ptr<EditorDriver> driver;
 };
 } // namespace
 
