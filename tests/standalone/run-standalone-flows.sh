@@ -28,6 +28,20 @@ fail() {
     exit 1
 }
 
+# The program, asked to quit, must be gone within 5 s with exit status 0.
+expectCleanExit() {
+    local i rc
+    for ((i = 0; i < 50; ++i)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the program was still running 5 s after $1"
+    wait "$pid"
+    rc=$?
+    pid=
+    [ "$rc" -eq 0 ] || fail "the program exited with status $rc after $1"
+}
+
 for tool in xauth xwininfo xdotool import sox; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (packages xauth, x11-utils, xdotool, imagemagick, sox)"
 done
@@ -239,15 +253,7 @@ waitUntil 5 newWindow || fail "a right click on MUTE opened no menu"
 shot quit
 rm -f "$shellSettings"
 "$sender" "$window" || fail "the close request could not be sent"
-for ((i = 0; i < 50; ++i)); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program was still running 5 s after the close request"
-wait "$pid"
-rc=$?
-pid=
-[ "$rc" -eq 0 ] || fail "the program exited with status $rc"
+expectCleanExit "the close request"
 fileHolds "$shellSettings" filterState || fail "the program quit without saving its state"
 echo "quit cleanly with windows open"
 
@@ -258,14 +264,6 @@ pid=$!
 waitUntil 15 findMain || fail "no window named VELMOR was shown the second time"
 sleep 1
 kill -INT "$pid"
-for ((i = 0; i < 50; ++i)); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program was still running 5 s after an interrupt"
-wait "$pid"
-rc=$?
-pid=
-[ "$rc" -eq 0 ] || fail "the program exited with status $rc after an interrupt"
+expectCleanExit "an interrupt"
 fileHolds "$shellSettings" filterState || fail "an interrupt quit the program without saving its state"
 echo "an interrupt quits cleanly and keeps the state"
