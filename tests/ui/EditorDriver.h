@@ -136,6 +136,9 @@ public:
         : wrapper (wrapperIn), origin (originIn)
     {
         EXPECT_TRUE (input.isOpen()) << "no X display";
+        // Whatever the test before left open must be gone, or it would block the first clicks.
+        juce::PopupMenu::dismissAllActiveMenus();
+        waitUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 3000);
         processorPtr = velmor::test::makeProcessor (wrapper);
         processorPtr->setRateAndBufferSizeDetails (sampleRate, blockSize);
         processorPtr->prepareToPlay (sampleRate, blockSize);
@@ -244,6 +247,11 @@ public:
         } watcher;
 
         juce::Component::SafePointer<juce::Component> target (&c);
+        // A menu or call-out that was just closed stays modal for a moment, and a blocked button
+        // takes a click as nothing.
+        waitUntil ([target] { return target == nullptr || ! target->isCurrentlyBlockedByAnotherModalComponent(); }, 1000);
+        if (target == nullptr)
+            return;
         c.addMouseListener (&watcher, true);
         for (int attempt = 0; attempt < 3; ++attempt)
         {
