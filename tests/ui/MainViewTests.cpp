@@ -573,6 +573,12 @@ TEST_F (MainViewTest, RealRightClicksOpenOneMenuAndTheResetsSwitchOnAndReapply)
     showEditor();
     auto& v = view();
 
+    // The help of the control under the pointer shows in the top bar.
+    input.moveTo (uitest::screenPointIn (v.bottomBar, 0.5f, 0.5f));
+    input.moveTo (uitest::screenPointIn (v.controlContent.compressorKnob, 0.5f, 0.5f));
+    EXPECT_TRUE (v.topBar.hoverLabel.isVisible());
+    EXPECT_EQ (v.topBar.hoverLabel.getText(), "Compressor -- evens out loud and quiet moments");
+
     struct Case
     {
         const char* what;
@@ -617,12 +623,6 @@ TEST_F (MainViewTest, RealRightClicksOpenOneMenuAndTheResetsSwitchOnAndReapply)
     EXPECT_FLOAT_EQ (get (ParamIDs::controlCompressorMacro), 0.0f);
     EXPECT_EQ (v.topBar.presetNameButton.getButtonText(), "Default");
 
-    // The help of the control under the pointer shows in the top bar. A closing call-out keeps its
-    // modal state for a moment, and the framework tells a blocked component nothing of the pointer.
-    ASSERT_TRUE (uitest::waitFor ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
-    input.moveTo (uitest::screenPointIn (v.controlContent.compressorKnob, 0.5f, 0.5f));
-    EXPECT_TRUE (v.topBar.hoverLabel.isVisible());
-    EXPECT_EQ (v.topBar.hoverLabel.getText(), "Compressor -- evens out loud and quiet moments");
 }
 
 TEST_F (MainViewTest, ClosingTheEditorWithMenusOpenLeavesNothingBehind)
