@@ -361,13 +361,16 @@ TEST_P (EditorLifetimeEveryWrapper, EveryPopupGoesWithTheEditorAndAnsweringItLat
             ASSERT_TRUE (rig.editor != nullptr);
 
             auto opened = kind.open (rig);
-            if (! opened.ok)
+            for (int attempt = 0; attempt < 3 && ! opened.ok; ++attempt)
             {
                 // A slow machine (a sanitizer build) can lose a click on a box that has just
-                // opened: once more from the start.
+                // opened, and a menu opened while the window is not yet focused closes at once:
+                // again from the start, with the keyboard back on the editor.
                 menutest::closeAllCallOuts();
                 juce::PopupMenu::dismissAllActiveMenus();
                 uitest::pumpMessages (500);
+                rig.editor->toFront (true);
+                EditorDriver::waitUntil ([&rig] { return rig.editor->hasKeyboardFocus (true); }, openTimeoutMs);
                 opened = kind.open (rig);
             }
             ASSERT_TRUE (opened.ok) << "could not open the " << kind.name;
