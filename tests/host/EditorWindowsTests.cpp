@@ -113,12 +113,11 @@ protected:
     void key (KeySym keysym)
     {
         const auto code = XKeysymToKeycode (display, keysym);
+        // One flush for both: a release held back past the auto-repeat delay would add presses.
         XTestFakeKeyEvent (display, code, True, CurrentTime);
-        XFlush (display);
-        pumpMessages (40);
         XTestFakeKeyEvent (display, code, False, CurrentTime);
         XFlush (display);
-        pumpMessages (60);
+        pumpMessages (100);
     }
 
     void type (const char* letters)

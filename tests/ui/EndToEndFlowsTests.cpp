@@ -139,9 +139,9 @@ TEST_P (EndToEndFlows, AChosenWavOnPadOneShowsItsNameAndSoundsThroughMuteWhileTh
     auto& tile = view().stageView.getPad (0);
     ASSERT_TRUE (driver->click (tile));
 
-    ASSERT_FALSE (driver->services.choosers.empty());
+    ASSERT_TRUE (driver->waitUntil ([&] { return ! driver->services.choosers.empty(); })) << "a click on the empty pad opened no chooser";
     ASSERT_TRUE (driver->services.answerChooser ({ wav }));
-    EXPECT_TRUE (driver->waitUntil ([&] { return tile.getSampleName() == "Door Knock"; }));
+    ASSERT_TRUE (driver->waitUntil ([&] { return tile.getSampleName() == "Door Knock"; }, 10000)) << "shows \"" << tile.getSampleName() << "\"";
     const auto unlit = uitest::snapshot (tile);
 
     // The voice muted from the bottom bar, as a user would before playing a sound.
@@ -152,15 +152,20 @@ TEST_P (EndToEndFlows, AChosenWavOnPadOneShowsItsNameAndSoundsThroughMuteWhileTh
     auto& input = driver->fakeInput();
     input.moveTo (EditorDriver::screenPointOf (tile));
     input.press (uitest::leftButton, true);
+    ASSERT_TRUE (driver->waitUntil ([&] { return tile.isMouseButtonDown(); })) << "the press never reached the pad";
     EXPECT_GT (driver->peakOver (8), 0.05f);
-    EXPECT_TRUE (driver->waitUntil ([&] { return tile.isPlaying(); }, 1000));
+    EXPECT_TRUE (driver->waitUntil ([&] { return tile.isPlaying(); }));
     const auto lit = uitest::snapshot (tile);
     input.press (uitest::leftButton, false);
     driver->pump (100);
 
-    // The lit key looks different from the idle one where its face is.
-    const auto face = tile.getLocalBounds().getCentre();
-    EXPECT_NE (lit.getPixelAt (face.x, face.y), unlit.getPixelAt (face.x, face.y));
+    // The lit key looks different from the idle one over much of its face, not just a few pixels of
+    // its name.
+    int changed = 0;
+    for (int y = 0; y < lit.getHeight(); ++y)
+        for (int x = 0; x < lit.getWidth(); ++x)
+            changed += lit.getPixelAt (x, y) != unlit.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (changed, lit.getWidth() * lit.getHeight() / 4) << changed << " of " << lit.getWidth() * lit.getHeight() << " pixels changed";
 }
 
 TEST_P (EndToEndFlows, MuteLearnsAControlChangeStoresItShowsItAndFollowsIt)

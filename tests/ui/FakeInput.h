@@ -121,14 +121,16 @@ public:
         settle();
     }
 
-    // Presses and releases the key of an X keysym (XK_a, XK_Return, XK_Escape, ...).
+    // Presses and releases the key of an X keysym (XK_a, XK_Return, XK_Escape, ...). Both go in one
+    // flush: a release held back past the server's auto-repeat delay (a busy message loop can do
+    // that) would add repeated presses, and a repeat toggles a switch again.
     void key (KeySym keysym)
     {
         const auto code = XKeysymToKeycode (display, keysym);
         XTestFakeKeyEvent (display, code, True, CurrentTime);
-        settle();
         XTestFakeKeyEvent (display, code, False, CurrentTime);
-        settle();
+        XFlush (display);
+        pumpMessages (120);
     }
 
     // Types digits, letters and "." and "-" as their keys.
@@ -158,9 +160,11 @@ private:
         pumpMessages (60);
     }
 
+    // Long enough for an X server starved by a machine running every test at once; a condition that
+    // holds ends the wait at once.
     static void waitUntil (const std::function<bool()>& condition)
     {
-        for (int waited = 0; waited < 2000 && ! condition(); waited += 10)
+        for (int waited = 0; waited < 5000 && ! condition(); waited += 10)
             pumpMessages (10);
     }
 

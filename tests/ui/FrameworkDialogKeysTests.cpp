@@ -50,7 +50,7 @@ TEST (FrameworkDialogKeys, ANameTypedAtOnceLandsInTheFieldAndReturnConfirms)
     // The suggested name is selected: typing replaces it.
     input.type ("warm");
     input.key (XK_Return);
-    uitest::pumpMessages (100);
+    uitest::waitFor ([&] { return result != -1; });
 
     EXPECT_EQ (result, 1);
     EXPECT_EQ (texts, juce::StringArray ("warm"));

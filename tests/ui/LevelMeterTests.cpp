@@ -176,7 +176,14 @@ TEST_F (LevelMeterTest, TrioRepaintsOnlyWhenABarChanges)
     trio.setBounds (100, 100, 90, 60);
     trio.addToDesktop (0);
     trio.setVisible (true);
-    uitest::pumpMessages (200);
+    // The window's first paints (its own and the server's exposure) are over before the count starts.
+    uitest::waitFor ([&] { return trio.paints > 0; });
+    for (int quiet = 0, waited = 0; quiet < 300 && waited < 5000; waited += 20)
+    {
+        const int before = trio.paints;
+        uitest::pumpMessages (20);
+        quiet = trio.paints == before ? quiet + 20 : 0;
+    }
 
     const struct
     {
@@ -199,7 +206,7 @@ TEST_F (LevelMeterTest, TrioRepaintsOnlyWhenABarChanges)
         trio.setLevels (t.inDb, t.duckDb, t.outDb);
         // A repaint is waited for, so that none arrives late in the next tick.
         if (t.repaints)
-            for (int waited = 0; waited < 2000 && trio.paints == before; waited += 20)
+            for (int waited = 0; waited < 10000 && trio.paints == before; waited += 20)
                 uitest::pumpMessages (20);
         else
             uitest::pumpMessages (150);

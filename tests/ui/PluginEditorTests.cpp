@@ -199,8 +199,9 @@ TEST_F (EditorTest, ARealKeyPressReachesTheShownEditorWithoutAClick)
 
         EXPECT_TRUE (editor->hasKeyboardFocus (false));
         input.key (XK_m);
+        EXPECT_TRUE (uitest::waitFor ([&] { return getParameter (*processor, "global_voice_mute") == 1.0f; }));
         uitest::pumpMessages (100);
-        EXPECT_EQ (getParameter (*processor, "global_voice_mute"), 1.0f);
+        EXPECT_EQ (getParameter (*processor, "global_voice_mute"), 1.0f) << "toggled again";
 
         window.reset();
         editor.reset();
