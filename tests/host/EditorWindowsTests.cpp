@@ -9,6 +9,7 @@
 #include <X11/keysym.h>
 
 #include <functional>
+#include <set>
 
 // Xlib's event-type macros would shadow the framework's class of the same name.
 #undef KeyPress
@@ -141,6 +142,40 @@ protected:
         pumpMessages (200);
     }
 
+    // The shown windows straight under the root: a menu or a dialog that comes up is a new one.
+    std::set<Window> shownWindows()
+    {
+        XSync (display, False);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count);
+        std::set<Window> shown;
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes {};
+            if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                shown.insert (children[i]);
+        }
+        if (children != nullptr)
+            XFree (children);
+        return shown;
+    }
+
+    // Clicks what opens a menu or a dialog and waits until it is up, so that no key goes before it.
+    bool clickToOpen (juce::Point<int> p)
+    {
+        const auto before = shownWindows();
+        focusWindowAt (p);
+        click (p);
+        const bool opened = waitFor ([&]
+                                     {
+                                         const auto now = shownWindows();
+                                         return std::any_of (now.begin(), now.end(), [&] (Window w) { return before.count (w) == 0; });
+                                     }, 5000);
+        pumpMessages (300); // it takes the keyboard once it is up
+        return opened;
+    }
+
     static bool waitFor (const std::function<bool()>& condition, int milliseconds = 3000)
     {
         for (int waited = 0; waited < milliseconds; waited += 20)
@@ -205,9 +240,7 @@ TEST_F (PluginWindowsHostTest, TwoInstancesFollowOneThemeAndShareTheMasterPreset
     EXPECT_EQ (backgroundA, backgroundB);
 
     // The third theme from the first window's themes menu: both windows repaint in it.
-    focusWindowAt (originA + themesButton);
-    click (originA + themesButton);
-    pumpMessages (300);
+    ASSERT_TRUE (clickToOpen (originA + themesButton)) << "no themes menu";
     for (int i = 0; i < 3; ++i)
         key (XK_Down);
     key (XK_Return);
@@ -220,9 +253,7 @@ TEST_F (PluginWindowsHostTest, TwoInstancesFollowOneThemeAndShareTheMasterPreset
     const auto presets = pluginSettingsFile ("masterPresets.json");
     const auto saveIn = [&] (juce::Point<int> origin, const char* name)
     {
-        focusWindowAt (origin + saveButton);
-        click (origin + saveButton);
-        pumpMessages (600); // the name dialog takes the keyboard once it is up
+        EXPECT_TRUE (clickToOpen (origin + saveButton)) << "no name dialog";
         type (name);
         key (XK_Return);
         return waitFor ([&] { return presets.loadFileAsString().contains (name); });
@@ -230,10 +261,9 @@ TEST_F (PluginWindowsHostTest, TwoInstancesFollowOneThemeAndShareTheMasterPreset
     ASSERT_TRUE (saveIn (originA, "alpha")) << presets.loadFileAsString();
     ASSERT_TRUE (saveIn (originB, "beta")) << presets.loadFileAsString();
 
+    // DELETE removes the shown preset at once, with nothing to confirm.
     focusWindowAt (originB + deleteButton);
     click (originB + deleteButton);
-    pumpMessages (600);
-    key (XK_Return);
     EXPECT_TRUE (waitFor ([&] { return ! presets.loadFileAsString().contains ("beta"); })) << presets.loadFileAsString();
     EXPECT_TRUE (presets.loadFileAsString().contains ("alpha")) << presets.loadFileAsString();
 

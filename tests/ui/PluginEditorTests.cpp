@@ -380,7 +380,8 @@ TEST_F (EditorTest, ReturnOnTheNoticeOpensTheDownloadPageAndEscapeOpensNothing)
         uitest::pumpMessages (100);
 
         input.key (c.key);
-        uitest::pumpMessages (200);
+        uitest::waitFor ([&] { return countAlertWindows() == 0; });
+        uitest::pumpMessages (100);
         EXPECT_EQ (countAlertWindows(), 0);
         EXPECT_FALSE (editor->isUpdateNoticeShown());
         EXPECT_EQ (browser.opened, c.opens);
