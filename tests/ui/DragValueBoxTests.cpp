@@ -252,7 +252,7 @@ TEST_F (DragValueBoxWindow, TypedNumbersApplyOnReturnOrFocusLossAndEscapeKeepsTh
     input.type ("-250");
     EXPECT_EQ (editor->getText(), "250");
     input.key (XK_Return);
-    uitest::pumpMessages (100);
+    uitest::waitFor ([&] { return box->getValue() != 50.0; });
     EXPECT_EQ (box->getValue(), 200.0);
     EXPECT_EQ (changes, 1);
     EXPECT_EQ (box->getInlineEditor(), nullptr);

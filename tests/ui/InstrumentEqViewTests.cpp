@@ -484,7 +484,8 @@ TEST_F (InstrumentEqPanel, TheRealDialogSavesOnReturnAndGoesWithItsView)
         else
         {
             input.key (XK_Return);
-            uitest::pumpMessages (200);
+            uitest::waitFor ([&] { return alertWindows() == 0; });
+            uitest::pumpMessages (100);
             EXPECT_EQ (alertWindows(), 0);
             EXPECT_EQ (storedNames(), juce::StringArray ("My Preset/General"));
             EXPECT_EQ (view->presetBox.getText(), "My Preset");
