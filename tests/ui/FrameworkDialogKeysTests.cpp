@@ -11,11 +11,8 @@ namespace
 {
 juce::AlertWindow* findAlertWindow()
 {
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            return window;
-    return nullptr;
+    const auto windows = uitest::desktopWindows<juce::AlertWindow>();
+    return windows.empty() ? nullptr : windows.front();
 }
 } // namespace
 
@@ -35,14 +32,12 @@ TEST (FrameworkDialogKeys, ANameTypedAtOnceLandsInTheFieldAndReturnConfirms)
     juce::StringArray texts;
     auto pending = getDesktopServices().showDialog (dialog, [&] (int r, const juce::StringArray& t) { result = r; texts = t; });
 
-    juce::AlertWindow* window = nullptr;
-    for (int waited = 0; waited < 2000; waited += 20)
-    {
-        uitest::pumpMessages (20);
-        window = findAlertWindow();
-        if (window != nullptr && window->getTextEditor ("name")->hasKeyboardFocus (false))
-            break;
-    }
+    uitest::waitFor ([]
+                     {
+                         auto* shown = findAlertWindow();
+                         return shown != nullptr && shown->getTextEditor ("name")->hasKeyboardFocus (false);
+                     }, 2000);
+    auto* window = findAlertWindow();
     ASSERT_NE (window, nullptr);
     auto* field = window->getTextEditor ("name");
     ASSERT_TRUE (field->hasKeyboardFocus (false)) << "the dialog is up without the keyboard on its field";

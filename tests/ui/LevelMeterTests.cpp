@@ -206,8 +206,7 @@ TEST_F (LevelMeterTest, TrioRepaintsOnlyWhenABarChanges)
         trio.setLevels (t.inDb, t.duckDb, t.outDb);
         // A repaint is waited for, so that none arrives late in the next tick.
         if (t.repaints)
-            for (int waited = 0; waited < 10000 && trio.paints == before; waited += 20)
-                uitest::pumpMessages (20);
+            uitest::waitFor ([&] { return trio.paints != before; }, 10000);
         else
             uitest::pumpMessages (150);
         EXPECT_EQ (trio.paints > before, t.repaints);
