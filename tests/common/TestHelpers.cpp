@@ -1,5 +1,7 @@
 #include "TestHelpers.h"
 
+#include "QueuedWindowEvents.h"
+
 namespace juce
 {
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
@@ -11,8 +13,13 @@ void pumpMessages (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
     while (juce::Time::getMillisecondCounter() < end)
+    {
         if (! juce::dispatchNextMessageOnSystemQueue (true))
+        {
+            dispatchQueuedWindowEvents();
             juce::Thread::sleep (1);
+        }
+    }
 }
 
 bool waitForCheck (VelmorAudioProcessor& processor, int timeoutMs)

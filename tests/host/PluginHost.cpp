@@ -1,6 +1,7 @@
 #include "PluginHost.h"
 
 #include "ExpectedParameters.h"
+#include "../common/QueuedWindowEvents.h"
 
 #include <cmath>
 
@@ -134,7 +135,12 @@ void switchEveryModuleOn (Instance& instance)
 
 void pumpMessages (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
+    do
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::jmin (5, milliseconds));
+        velmor::test::dispatchQueuedWindowEvents();
+    } while (juce::Time::getMillisecondCounter() < end);
 }
 
 void prepare (Instance& instance, double sampleRate, int maximumBlockSize)

@@ -40,16 +40,23 @@ public:
     bool isOpen() const { return display != nullptr; }
 
     // Returns once the framework has seen the pointer arrive, so a slow machine cannot let the next
-    // press land before the move.
+    // press or a hover check land before the move. The source's screen position is the server's
+    // live one, there before the motion is handled; the component put under the mouse shows that
+    // the enters and exits have been sent. A drag keeps its component, and the next press or
+    // release is handled after the motion anyway.
     void moveTo (juce::Point<int> screenPoint)
     {
         waitUntilMapped (screenPoint);
         const auto physical = (screenPoint.toFloat() * scale()).roundToInt();
         XTestFakeMotionEvent (display, -1, physical.x, physical.y, CurrentTime);
         settle();
-        if (juce::Desktop::getInstance().findComponentAt (screenPoint) != nullptr)
-            waitUntil ([screenPoint]
-                       { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt().getDistanceFrom (screenPoint) <= 1; });
+        auto& desktop = juce::Desktop::getInstance();
+        if (desktop.findComponentAt (screenPoint) != nullptr)
+            waitUntil ([&desktop, screenPoint]
+                       { return desktop.getMainMouseSource().getScreenPosition().roundToInt().getDistanceFrom (screenPoint) <= 1; });
+        if (! desktop.getMainMouseSource().isDragging())
+            waitUntil ([&desktop, screenPoint]
+                       { return desktop.getMainMouseSource().getComponentUnderMouse() == desktop.findComponentAt (screenPoint); });
     }
 
     // Returns once the framework has seen the button go down or up (wheel buttons are not held). A

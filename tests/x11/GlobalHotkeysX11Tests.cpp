@@ -1,6 +1,7 @@
 // Runs under run-x11-hotkey-test.sh: a private X server on which another program's window has
 // the keyboard focus and logs the key presses it receives.
 
+#include "common/QueuedWindowEvents.h"
 #include "common/TestHelpers.h"
 #include "engines/EngineTestHelpers.h"
 
@@ -32,7 +33,10 @@ bool pumpUntil (Condition done, int timeoutMs = 3000)
         if (juce::Time::getMillisecondCounter() > end)
             return false;
         if (! juce::dispatchNextMessageOnSystemQueue (true))
+        {
+            velmor::test::dispatchQueuedWindowEvents();
             juce::Thread::sleep (2);
+        }
     }
     return true;
 }
