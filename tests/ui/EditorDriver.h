@@ -197,14 +197,7 @@ public:
     // Pumps until the condition holds or the time is up; says whether it held.
     static bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            uitest::pumpMessages (10);
-        }
-        return true;
+        return uitest::waitFor (condition, timeoutMs);
     }
 
     //==========================================================================

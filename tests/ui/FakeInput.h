@@ -169,11 +169,7 @@ private:
 
     // Long enough for an X server starved by a machine running every test at once; a condition that
     // holds ends the wait at once.
-    static void waitUntil (const std::function<bool()>& condition)
-    {
-        for (int waited = 0; waited < 5000 && ! condition(); waited += 10)
-            pumpMessages (10);
-    }
+    static void waitUntil (const std::function<bool()>& condition) { waitFor (condition, 5000); }
 
     // A window shown a moment ago may not be on the server's screen yet: input sent now would go
     // to whatever lies beneath it.

@@ -1,7 +1,6 @@
 // Runs under run-x11-hotkey-test.sh: a private X server on which another program's window has
 // the keyboard focus and logs the key presses it receives.
 
-#include "common/QueuedWindowEvents.h"
 #include "common/TestHelpers.h"
 #include "engines/EngineTestHelpers.h"
 
@@ -14,16 +13,10 @@
 
 #include <unistd.h>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 using namespace velmor::test;
 
 namespace
 {
-// MessageManager::runDispatchLoopUntil is compiled out with modal loops off; this is its loop.
 template <typename Condition>
 bool pumpUntil (Condition done, int timeoutMs = 3000)
 {
@@ -32,18 +25,14 @@ bool pumpUntil (Condition done, int timeoutMs = 3000)
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-        {
-            velmor::test::dispatchQueuedWindowEvents();
-            juce::Thread::sleep (2);
-        }
+        pumpMessages (2);
     }
     return true;
 }
 
 void pumpFor (int milliseconds)
 {
-    pumpUntil ([] { return false; }, milliseconds);
+    pumpMessages (milliseconds);
 }
 
 int onXError (Display*, XErrorEvent*) { return 0; }
