@@ -215,48 +215,30 @@ public:
     }
 
     // A click with the button at a point of the component, through the X server. False (and
-    // nothing sent) when something else lies on top there. A loaded machine now and then loses a
-    // click on a window that has just come up: one the component never saw is sent again.
+    // nothing sent) when something else lies on top there.
     bool click (juce::Component& c, int button = uitest::leftButton, juce::Point<float> fraction = { 0.5f, 0.5f })
     {
         const auto point = screenPointOf (c, fraction);
         if (! isHitAt (c, point))
             return false;
 
-        sendClickUntilSeen (input, c, point, button, [this] (int ms) { pump (ms); });
+        sendClickWhenUnblocked (input, c, point, button, [this] (int ms) { pump (ms); });
         return true;
     }
 
-    // Clicks at the point until the component (or one inside it) saw the press or the release, at
-    // most three times: a loaded machine now and then loses a click on a window that has just come up.
-    static void sendClickUntilSeen (uitest::FakeInput& input, juce::Component& c, juce::Point<int> point, int button,
-                                    const std::function<void (int)>& settle, int settleMs = 450)
+    // A menu or call-out that was just closed stays modal for a moment, and a blocked button takes
+    // a click as nothing: the click goes once the component is free.
+    static void sendClickWhenUnblocked (uitest::FakeInput& input, juce::Component& c, juce::Point<int> point, int button,
+                                        const std::function<void (int)>& settle, int settleMs = 450)
     {
-        struct Watcher final : juce::MouseListener
-        {
-            void mouseDown (const juce::MouseEvent&) override { ++downs; }
-            void mouseUp (const juce::MouseEvent&) override { ++ups; }
-            int downs = 0, ups = 0;
-        } watcher;
-
         juce::Component::SafePointer<juce::Component> target (&c);
-        // A menu or call-out that was just closed stays modal for a moment, and a blocked button
-        // takes a click as nothing.
         waitUntil ([target] { return target == nullptr || ! target->isCurrentlyBlockedByAnotherModalComponent(); }, 1000);
         if (target == nullptr)
             return;
-        c.addMouseListener (&watcher, true);
-        for (int attempt = 0; attempt < 3; ++attempt)
-        {
-            input.moveTo (point);
-            input.press (button, true);
-            input.press (button, false);
-            settle (settleMs);
-            if (target == nullptr || watcher.ups > 0 || watcher.downs > 0)
-                break;
-        }
-        if (target != nullptr)
-            target->removeMouseListener (&watcher);
+        input.moveTo (point);
+        input.press (button, true);
+        input.press (button, false);
+        settle (settleMs);
     }
 
     bool rightClick (juce::Component& c, juce::Point<float> fraction = { 0.5f, 0.5f })
@@ -351,16 +333,11 @@ public:
         return menus.size() >= depth ? menus[depth - 1] : nullptr;
     }
 
-    // Clicks the button that opens a popup menu until the menu is up (a loaded machine may drop the
-    // first click); the menu, or nullptr.
+    // Clicks the button that opens a popup menu; the menu, or nullptr.
     juce::Component* openMenuFrom (juce::Component& opener)
     {
-        for (int attempt = 0; attempt < 3 && popupMenuWindows().empty(); ++attempt)
-        {
-            if (! click (opener))
-                return nullptr;
-            waitUntil ([] { return ! popupMenuWindows().empty(); }, 1000);
-        }
+        if (popupMenuWindows().empty() && ! click (opener))
+            return nullptr;
         return waitForMenu();
     }
 
@@ -389,19 +366,12 @@ public:
             if (last)
             {
                 // A menu ignores a release in its first quarter second, and highlights the item
-                // under the pointer on its own timer: rest on the item before pressing. A busy
-                // machine may still drop the click, so it is tried again while the menu is up.
+                // under the pointer on its own timer: rest on the item before pressing.
                 pump (300);
-                for (int attempt = 0; attempt < 3 && popupMenuWindows().size() > (size_t) level; ++attempt)
-                {
-                    if (attempt > 0 && ! isHitAt (*item, screenPointOf (*item)))
-                        break;
-                    input.moveTo (screenPointOf (*item));
-                    pump (150);
-                    clickAt (screenPointOf (*item), uitest::leftButton, 100);
-                    waitUntil ([level] { return popupMenuWindows().size() <= (size_t) level; }, 1000);
-                }
-                if (popupMenuWindows().size() > (size_t) level)
+                input.moveTo (screenPointOf (*item));
+                pump (150);
+                clickAt (screenPointOf (*item), uitest::leftButton, 100);
+                if (! waitUntil ([level] { return popupMenuWindows().size() <= (size_t) level; }, 2000))
                     return false;
                 pump (100);
             }
@@ -420,12 +390,9 @@ public:
     // The settings window, opened from the gear as a user opens it; nullptr when it never came up.
     SettingsWindow* openSettings()
     {
-        for (int attempt = 0; attempt < 3 && findWindow<SettingsWindow>() == nullptr; ++attempt)
-        {
-            if (! click (view().topBar.settingsButton))
-                return nullptr;
-            waitUntil ([] { return findWindow<SettingsWindow>() != nullptr; }, 1500);
-        }
+        if (findWindow<SettingsWindow>() == nullptr && ! click (view().topBar.settingsButton))
+            return nullptr;
+        waitUntil ([] { return findWindow<SettingsWindow>() != nullptr; }, 3000);
         return findWindow<SettingsWindow>();
     }
 

@@ -63,7 +63,7 @@ struct Rig
         if (! EditorDriver::waitUntil ([target] { return target != nullptr && EditorDriver::isHitAt (*target, EditorDriver::screenPointOf (*target)); },
                                        openTimeoutMs))
             return false;
-        EditorDriver::sendClickUntilSeen (input, c, EditorDriver::screenPointOf (c), button, [] (int ms) { uitest::pumpMessages (ms); }, 400);
+        EditorDriver::sendClickWhenUnblocked (input, c, EditorDriver::screenPointOf (c), button, [] (int ms) { uitest::pumpMessages (ms); }, 400);
         return true;
     }
 
