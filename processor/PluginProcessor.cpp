@@ -377,6 +377,11 @@ void VelmorAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     instrumentChannel.reset();
     soundboard.prepareToPlay (maxBlockSize, sampleRate);
 
+    inputGain.prepare (sampleRate);
+    inputGain.setTargetAndSnap (dbToGain (params.inputGainDb->load()));
+    outputGain.prepare (sampleRate);
+    outputGain.setTargetAndSnap (dbToGain (params.outputGainDb->load()));
+
     preparedBlockSize = maxBlockSize;
 }
 
@@ -564,7 +569,8 @@ void VelmorAudioProcessor::processSlice (juce::AudioBuffer<float>& block, float&
         routeInput (instrumentInputBuffer, numSamples, instrumentSource.load());
     }
 
-    block.applyGain (dbToGain (params.inputGainDb->load()));
+    inputGain.setTarget (dbToGain (params.inputGainDb->load()));
+    inputGain.apply (block);
     inputPeak = juce::jmax (inputPeak, getPeakLevelDb (block));
 
     processControlStage (block);
@@ -589,7 +595,8 @@ void VelmorAudioProcessor::processSlice (juce::AudioBuffer<float>& block, float&
     if (standalone)
         processInstrumentChannel (block);
 
-    block.applyGain (dbToGain (params.outputGainDb->load()));
+    outputGain.setTarget (dbToGain (params.outputGainDb->load()));
+    outputGain.apply (block);
 
     // The mute silences the voice, its effects and the instrument, but not the pads that follow.
     if (isNotOff (params.voiceMute) && ! block.hasBeenCleared())

@@ -17,6 +17,7 @@
 #include "dsp/DeEsser.h"
 #include "dsp/EchoDelay.h"
 #include "dsp/ExpanderGate.h"
+#include "dsp/GainRamp.h"
 #include "dsp/HalfBandOversampler.h"
 #include "dsp/InstrumentChannel.h"
 #include "dsp/IntegerDelay.h"
@@ -215,6 +216,8 @@ public:
 
 private:
     int preparedBlockSize = 0;
+    // Every gain glides to a new setting, so that a knob moved in steps never steps the voice.
+    GainRamp inputGain, outputGain;
     int runningMotionPreset = -1; // the Motion preset that ran in the last block, −1 for none
 
     void processSlice (juce::AudioBuffer<float>& block, float& inputPeak, float& outputPeak);

@@ -242,8 +242,8 @@ TEST_F (ProcessorWiring, StageShiftersMoveTheFormantsBySignAndScale)
     }
 }
 
-// A control change bound to a parameter acts in the block it arrives in, wherever in the block it lies:
-// the whole block already has the new output gain, or is muted.
+// A control change starts acting in the block it arrives in: the gain is on its way there by the end of
+// that block, and has arrived, exactly, once its glide is over.
 TEST_F (ProcessorWiring, MidiControlChangesActInTheirOwnBlock)
 {
     writeSettingsFile ("midiBindings.json",
@@ -261,32 +261,57 @@ TEST_F (ProcessorWiring, MidiControlChangesActInTheirOwnBlock)
         { 21, 0, std::pow (10.0f, 12.0f / 20.0f) },       // and off
     };
 
-    constexpr int warmUp = 10;
-    const int numBlocks = warmUp + (int) std::size (steps);
+    constexpr int warmUp = 10, blocksPerStep = 3; // a glide is over within two blocks
+    const int numBlocks = warmUp + blocksPerStep * (int) std::size (steps);
     const auto input = voiceLike (numBlocks * blockSize, 0.05f);
     auto output = input;
 
+    // The gain that fits the end of a block best.
+    auto gainAtTheEndOf = [&] (int b)
+    {
+        double product = 0.0, power = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int at = (b + 1) * blockSize - 48; at < (b + 1) * blockSize; ++at)
+            {
+                product += (double) output.getSample (ch, at) * input.getSample (ch, at - latency);
+                power += (double) input.getSample (ch, at - latency) * input.getSample (ch, at - latency);
+            }
+        return (float) (product / power);
+    };
+
+    float previousGain = 1.0f;
     for (int b = 0; b < numBlocks; ++b)
     {
         juce::MidiBuffer midi;
-        const int step = b - warmUp;
-        if (step >= 0 && steps[step].controller >= 0)
+        const int step = (b - warmUp) / blocksPerStep, blockOfStep = (b - warmUp) % blocksPerStep;
+        if (b >= warmUp && blockOfStep == 0 && steps[step].controller >= 0)
             midi.addEvent (juce::MidiMessage::controllerEvent (1, steps[step].controller, steps[step].value), 300);
 
         juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, b * blockSize, blockSize);
         processor->processBlock (block, midi);
 
-        if (step < 0)
+        if (b < warmUp)
             continue;
 
         SCOPED_TRACE ("step " + std::to_string (step));
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const int at = b * blockSize + i;
-                ASSERT_NEAR (output.getSample (ch, at), steps[step].expectedGain * input.getSample (ch, at - latency), 1.0e-6f)
-                    << "sample " << i << " of the block";
-            }
+        const float expected = steps[step].expectedGain;
+        if (blockOfStep == 0 && expected != previousGain)
+        {
+            const float moved = (gainAtTheEndOf (b) - previousGain) / (expected - previousGain);
+            EXPECT_GT (moved, 0.25f) << "the gain had not left " << previousGain << " by the end of the block";
+        }
+
+        if (blockOfStep == blocksPerStep - 1)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const int at = b * blockSize + i;
+                    ASSERT_NEAR (output.getSample (ch, at), expected * input.getSample (ch, at - latency), 1.0e-6f)
+                        << "sample " << i << " of the block";
+                }
+            previousGain = expected;
+        }
     }
 }
 
