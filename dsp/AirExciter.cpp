@@ -83,7 +83,11 @@ bool AirExciter::startBlock() noexcept
 
     if (idle)
     {
-        reset(); // a fresh start: filters and envelopes from zero, amounts at their targets
+        // A fresh start: filters and envelopes from zero, and the amounts glide up from zero, so that the
+        // filters' start is not heard as a click.
+        reset();
+        for (auto& band : bands)
+            band.amount = 0.0f;
         idle = false;
     }
     return false;

@@ -74,21 +74,82 @@ CharacterEq::CharacterEq()
             filter.reset();
         }
     }
+    updateAll();
 }
 
+float CharacterEq::Glide::toDomain (float value) const noexcept
+{
+    return logarithmic ? std::log2 (value) : value;
+}
+
+float CharacterEq::Glide::fromDomain (float x) const noexcept
+{
+    return logarithmic ? std::exp2 (x) : x;
+}
+
+void CharacterEq::Glide::setTarget (float value, int numSteps) noexcept
+{
+    if (value == target && (numSteps > 0 || remaining == 0))
+        return;
+
+    target = value;
+    const float end = toDomain (value);
+    if (numSteps <= 0)
+    {
+        current = end;
+        remaining = 0;
+        return;
+    }
+    remaining = numSteps;
+    step = (end - current) / (float) numSteps;
+}
+
+void CharacterEq::Glide::snap() noexcept
+{
+    current = toDomain (target);
+    remaining = 0;
+}
+
+bool CharacterEq::Glide::advance() noexcept
+{
+    if (remaining == 0)
+        return false;
+    if (--remaining == 0)
+        snap();
+    else
+        current += step;
+    return true;
+}
+
+float CharacterEq::Glide::value() const noexcept
+{
+    return remaining == 0 ? target : fromDomain (current);
+}
+
+bool CharacterEq::StageGlide::advance() noexcept
+{
+    // Every part steps: no short-circuit.
+    const bool a = hz.advance(), b = q.advance(), c = gainDb.advance();
+    return a || b || c;
+}
+
+//==============================================================================
 void CharacterEq::prepare (double rate)
 {
     sampleRate = rate > 0.0 ? rate : 44100.0;
-    updateLowBand();
-    updateMidBand();
-    updateHighBand();
-    updateLowCut();
-    updateHighCut();
+    steps = juce::jmax (1, (int) std::lround (glideSeconds * sampleRate / glideInterval));
+
+    heard = false;
+    updateAll();
     reset();
 }
 
 void CharacterEq::reset() noexcept
 {
+    // Nothing was heard yet: the settings take their values at once.
+    heard = false;
+    updateAll();
+
     for (auto* stage : { &lowBand, &midBand, &highBand, &lowCut, &highCut })
         for (auto& filter : *stage)
             filter.reset();
@@ -107,10 +168,11 @@ bool CharacterEq::setVoicing (int index) noexcept
     if (index == voicingIndex.load())
         return false;
     voicingIndex.store (index);
-    // The filter states stay, so a voicing change is heard without a gap.
+    // The filter states stay, and the bands glide to the new voicing, so the change is heard without a gap.
     updateLowBand();
     updateMidBand();
     updateHighBand();
+    updateDrive();
     return true;
 }
 
@@ -154,70 +216,182 @@ bool CharacterEq::setHighCut (float knob) noexcept
     return true;
 }
 
+void CharacterEq::keepCoefficients (const Stage& stage) noexcept
+{
+    const float* raw = stage[0].coefficients->getRawCoefficients();
+    std::copy (raw, raw + 5, previous);
+}
+
 void CharacterEq::assign (Stage& stage, const dspmath::Biquad& coefficients) noexcept
 {
     // The two filters share the object: one assignment into its existing storage updates both.
     *stage[0].coefficients = coefficients;
 }
 
+void CharacterEq::setBandTargets (Stage& stage, StageGlide& glide, float hz, float q, float gainDb,
+                                  float gainFactor) noexcept
+{
+    const int n = glideSteps();
+    glide.hz.setTarget (hz, n);
+    glide.q.setTarget (q, n);
+    glide.gainDb.setTarget (clampGain (gainDb) * gainFactor, n);
+
+    // A stage on its way is designed as it steps; one that took its value at once is designed now.
+    if (! glide.isGliding())
+        designBand (stage, glide);
+}
+
+void CharacterEq::designBand (Stage& stage, const StageGlide& glide) noexcept
+{
+    assign (stage, dspmath::makePeak (sampleRate, glide.hz.value(), glide.q.value(), glide.gainDb.value()));
+}
+
 void CharacterEq::updateLowBand() noexcept
 {
     const auto v = getCharacterEqVoicing (voicingIndex.load());
-    assign (lowBand, CharacterEqDesign::makeBand (sampleRate, v.lowHz, v.lowQ, lowGainDb.load(), v.lowGainFactor));
+    setBandTargets (lowBand, lowBandGlide, v.lowHz, v.lowQ, lowGainDb.load(), v.lowGainFactor);
 }
 
 void CharacterEq::updateMidBand() noexcept
 {
     const auto v = getCharacterEqVoicing (voicingIndex.load());
-    assign (midBand, CharacterEqDesign::makeBand (sampleRate, v.midHz, v.midQ, midGainDb.load(), v.midGainFactor));
+    setBandTargets (midBand, midBandGlide, v.midHz, v.midQ, midGainDb.load(), v.midGainFactor);
 }
 
 void CharacterEq::updateHighBand() noexcept
 {
     const auto v = getCharacterEqVoicing (voicingIndex.load());
-    assign (highBand,
-            CharacterEqDesign::makeBand (sampleRate, v.highHz, v.highQ, highGainDb.load(), v.highGainFactor));
+    setBandTargets (highBand, highBandGlide, v.highHz, v.highQ, highGainDb.load(), v.highGainFactor);
 }
 
 void CharacterEq::updateLowCut() noexcept
 {
-    assign (lowCut, dspmath::makeHighPass (sampleRate, lowCutHz.load()));
+    lowCutGlide.hz.setTarget (lowCutHz.load(), glideSteps());
+    if (! lowCutGlide.isGliding())
+        assign (lowCut, dspmath::makeHighPass (sampleRate, lowCutGlide.hz.value()));
 }
 
 void CharacterEq::updateHighCut() noexcept
 {
-    assign (highCut, dspmath::makeLowPass (sampleRate, highCutHz.load()));
+    highCutGlide.hz.setTarget (highCutHz.load(), glideSteps());
+    if (! highCutGlide.isGliding())
+        assign (highCut, dspmath::makeLowPass (sampleRate, highCutGlide.hz.value()));
+}
+
+void CharacterEq::updateDrive() noexcept
+{
+    driveGlide.setTarget (getCharacterEqVoicing (voicingIndex.load()).drive, glideSteps());
+}
+
+void CharacterEq::updateAll() noexcept
+{
+    updateLowBand();
+    updateMidBand();
+    updateHighBand();
+    updateLowCut();
+    updateHighCut();
+    updateDrive();
+}
+
+bool CharacterEq::isGliding() const noexcept
+{
+    return lowBandGlide.isGliding() || midBandGlide.isGliding() || highBandGlide.isGliding()
+        || lowCutGlide.isGliding() || highCutGlide.isGliding() || driveGlide.remaining > 0;
 }
 
 //==============================================================================
-void CharacterEq::process (juce::AudioBuffer<float>& block) noexcept
+void CharacterEq::processChunk (juce::AudioBuffer<float>& block, int start, int numSamples, float drive) noexcept
 {
     const int numChannels = juce::jmin (2, block.getNumChannels());
-    const int numSamples = block.getNumSamples();
-    const float drive = getCharacterEqVoicing (voicingIndex.load()).drive;
 
     if (numChannels == 2)
     {
         // The five sections in one loop, their recurrences overlapping.
         Filter* const stages[5][2] { { &lowCut[0], &lowCut[1] }, { &highCut[0], &highCut[1] }, { &lowBand[0], &lowBand[1] },
                                      { &midBand[0], &midBand[1] }, { &highBand[0], &highBand[1] } };
-        Filter::processPairCascade (stages, block.getWritePointer (0), block.getWritePointer (1), numSamples);
+        Filter::processPairCascade (stages, block.getWritePointer (0, start), block.getWritePointer (1, start), numSamples);
     }
     else if (numChannels == 1)
     {
         for (auto* stage : { &lowCut, &highCut, &lowBand, &midBand, &highBand })
-            (*stage)[0].process (block.getWritePointer (0), numSamples);
+            (*stage)[0].process (block.getWritePointer (0, start), numSamples);
     }
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto* samples = block.getWritePointer (ch);
+        auto* samples = block.getWritePointer (ch, start);
         for (int i = 0; i < numSamples; ++i)
             samples[i] = applyDrive (samples[i], drive);
+    }
+}
 
+void CharacterEq::process (juce::AudioBuffer<float>& block) noexcept
+{
+    const int numChannels = juce::jmin (2, block.getNumChannels());
+    const int numSamples = block.getNumSamples();
+    heard = true;
+
+    if (! isGliding())
+    {
+        processChunk (block, 0, numSamples, driveGlide.value());
+    }
+    else
+    {
+        // Each redesign is reached over the chunk before it, coefficient by coefficient, so no step of a
+        // setting reaches the voice as a step of the filter.
+        for (int start = 0; start < numSamples; start += glideInterval)
+        {
+            const int n = juce::jmin (glideInterval, numSamples - start);
+            const float drive = driveGlide.value();
+            driveGlide.advance();
+            const float nextDrive = driveGlide.value();
+
+            auto run = [&] (Stage& stage, bool moved)
+            {
+                if (! moved)
+                {
+                    for (int ch = 0; ch < numChannels; ++ch)
+                        stage[(size_t) ch].process (block.getWritePointer (ch, start), n);
+                    return;
+                }
+                for (int ch = 0; ch < numChannels; ++ch)
+                    stage[(size_t) ch].processRamped (previous, block.getWritePointer (ch, start), n);
+            };
+
+            keepCoefficients (lowCut);
+            const bool lowCutMoved = lowCutGlide.hz.advance();
+            if (lowCutMoved)
+                assign (lowCut, dspmath::makeHighPass (sampleRate, lowCutGlide.hz.value()));
+            run (lowCut, lowCutMoved);
+
+            keepCoefficients (highCut);
+            const bool highCutMoved = highCutGlide.hz.advance();
+            if (highCutMoved)
+                assign (highCut, dspmath::makeLowPass (sampleRate, highCutGlide.hz.value()));
+            run (highCut, highCutMoved);
+
+            for (auto [stage, glide] : { std::pair { &lowBand, &lowBandGlide }, std::pair { &midBand, &midBandGlide },
+                                         std::pair { &highBand, &highBandGlide } })
+            {
+                keepCoefficients (*stage);
+                const bool moved = glide->advance();
+                if (moved)
+                    designBand (*stage, *glide);
+                run (*stage, moved);
+            }
+
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                auto* samples = block.getWritePointer (ch, start);
+                for (int i = 0; i < n; ++i)
+                    samples[i] = applyDrive (samples[i], drive + (nextDrive - drive) * (float) (i + 1) / (float) n);
+            }
+        }
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
         for (auto* stage : { &lowCut, &highCut, &lowBand, &midBand, &highBand })
             (*stage)[(size_t) ch].snapToZero();
-    }
 }
 
 double CharacterEq::getMagnitudeAt (double frequency) const noexcept

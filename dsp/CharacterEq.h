@@ -47,10 +47,17 @@ public:
 
     CharacterEq();
 
+    // A new setting glides there over this time, the filters redesigned every glideInterval samples on the
+    // way, so that a voicing change or a knob moved in steps never steps the voice.
+    static constexpr double glideSeconds = 0.02;
+    static constexpr int glideInterval = 16;
+
     void prepare (double rate);
+    // Clears the filters; the settings take their values at once.
     void reset() noexcept;
 
-    // Each setter answers whether the value changed; only then does it redesign its stage.
+    // Each setter answers whether the value changed; only then does it redesign its stage. Until the first
+    // block after prepare or reset a change applies at once, later it glides.
     bool setVoicing (int index) noexcept;
     bool setLowGain (float dB) noexcept;
     bool setMidGain (float dB) noexcept;
@@ -59,6 +66,8 @@ public:
     bool setHighCut (float knob) noexcept;
 
     void process (juce::AudioBuffer<float>& block) noexcept;
+
+    bool isGliding() const noexcept;
 
     // Audio thread, or while no audio runs: reads the live filters.
     double getMagnitudeAt (double frequency) const noexcept;
@@ -83,17 +92,54 @@ private:
     using Filter = dspmath::IirFilter;
     using Stage = std::array<Filter, 2>;
 
+    // One value on its way to its target in equal steps, one per redesign; frequencies and widths go in
+    // octaves. Settled, it is exactly the target, so a settled stage is designed as the linear-phase copy is.
+    struct Glide
+    {
+        bool logarithmic = false;
+        float target = 0.0f, current = 0.0f, step = 0.0f;
+        int remaining = 0;
+
+        void setTarget (float value, int steps) noexcept;
+        void snap() noexcept;
+        bool advance() noexcept;
+        float value() const noexcept;
+        float toDomain (float value) const noexcept;
+        float fromDomain (float x) const noexcept;
+    };
+
+    // The design values of one peak band, or of a cut (frequency only).
+    struct StageGlide
+    {
+        Glide hz { true }, q { true }, gainDb;
+
+        bool isGliding() const noexcept { return hz.remaining > 0 || q.remaining > 0 || gainDb.remaining > 0; }
+        bool advance() noexcept;
+    };
+
     void updateLowBand() noexcept;
     void updateMidBand() noexcept;
     void updateHighBand() noexcept;
     void updateLowCut() noexcept;
     void updateHighCut() noexcept;
+    void updateDrive() noexcept;
+    void updateAll() noexcept;
+    void setBandTargets (Stage& stage, StageGlide& glide, float hz, float q, float gainDb, float gainFactor) noexcept;
+    void designBand (Stage& stage, const StageGlide& glide) noexcept;
+    int glideSteps() const noexcept { return heard ? steps : 0; }
+    void processChunk (juce::AudioBuffer<float>& block, int start, int numSamples, float drive) noexcept;
 
     static void assign (Stage& stage, const dspmath::Biquad& coefficients) noexcept;
+    void keepCoefficients (const Stage& stage) noexcept;
     static bool storeIfChanged (std::atomic<float>& stored, float value) noexcept;
 
     double sampleRate = 44100.0;
     Stage lowBand, midBand, highBand, lowCut, highCut;
+    StageGlide lowBandGlide, midBandGlide, highBandGlide, lowCutGlide, highCutGlide;
+    Glide driveGlide;
+    float previous[5] {}; // the coefficients a stage glides from over a chunk
+    int steps = 1;
+    bool heard = false; // a block has run since prepare or reset
 
     // Atomic because the linear-phase equaliser designs its copy from them on the message thread;
     // only the audio thread writes them.

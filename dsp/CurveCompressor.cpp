@@ -65,7 +65,9 @@ constexpr double rampSeconds = 0.02;
 constexpr double grAttackSeconds = 0.002;
 constexpr double grReleaseSeconds = 0.012;
 constexpr double peakDecaySeconds = 0.01;
-constexpr float colorGainEpsilon = 0.02f; // dB below which a colour section is left out
+// dB below which a colour section is left out: small enough that a section coming in or going out is not
+// heard as a step
+constexpr float colorGainEpsilon = 0.0005f;
 constexpr double shelfQ = 0.7;
 
 int clampCurve (int curve) noexcept
@@ -280,9 +282,11 @@ void CurveCompressor::process (float& left, float& right) noexcept
     left *= gain;
     right *= gain;
 
+    const bool smoothing = colorAmount.isSmoothing() || macroAmount.isSmoothing();
     const float color = colorAmount.getNextValue();
-    // Counting modulo the interval keeps the same update points without ever overflowing.
-    if (sampleCounter == 0)
+    // Counting modulo the interval keeps the same update points without ever overflowing. While a knob
+    // moves, the colour follows it more often, so that its steps stay below hearing.
+    if (sampleCounter == 0 || (smoothing && sampleCounter % movingColorUpdateInterval == 0))
         updateColor (color, amount);
     if (++sampleCounter >= colorUpdateInterval)
         sampleCounter = 0;

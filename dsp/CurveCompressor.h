@@ -122,6 +122,7 @@ private:
     };
 
     static constexpr int colorUpdateInterval = 32;
+    static constexpr int movingColorUpdateInterval = 4;
 
     // Up to one colour period of still knobs: sampleCounter is where the period stands.
     void processSteady (float* left, float* right, int numSamples) noexcept;

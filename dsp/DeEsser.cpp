@@ -40,6 +40,7 @@ DeEsser::DeEsser()
 void DeEsser::prepare (double rate)
 {
     sampleRate = rate;
+    listenFade.prepare ((int) std::lround (listenFadeSeconds * rate));
     updateDetectorFilter();
     updateCutFilter (0.0f);
     updateListenFilters();
@@ -49,6 +50,9 @@ void DeEsser::prepare (double rate)
 void DeEsser::reset()
 {
     reductionDb = 0.0f;
+    listenFade.reset();
+    if (listen)
+        listenFade.setFull();
     detectorFilter.reset();
     for (auto& filter : cutFilters)
         filter.reset();
@@ -97,23 +101,10 @@ void DeEsser::updateCutFilter (float reduction)
                                                                      cutQ, dspmath::peakGainFactor (-reduction));
 }
 
-void DeEsser::process (juce::AudioBuffer<float>& buffer) noexcept
+void DeEsser::detect (const juce::AudioBuffer<float>& buffer) noexcept
 {
     const int channels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
-    const int cutChannels = juce::jmin (channels, 2);
-
-    if (listen)
-    {
-        for (int ch = 0; ch < cutChannels; ++ch)
-        {
-            auto* data = buffer.getWritePointer (ch);
-            for (int i = 0; i < numSamples; ++i)
-                data[i] = listenFilters[(size_t) ch].processSample (dspmath::finiteOrZero (data[i]));
-        }
-        return;
-    }
-
     const float mixScale = 1.0f / static_cast<float> (juce::jmax (channels, 1));
     float bandPeak = 0.0f;
 
@@ -135,6 +126,23 @@ void DeEsser::process (juce::AudioBuffer<float>& buffer) noexcept
     const float target = level > threshold ? juce::jmin (0.6f * (level - threshold), limit) : 0.0f;
 
     reductionDb += smoothing * (target - reductionDb);
+}
+
+void DeEsser::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int channels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+    const int cutChannels = juce::jmin (channels, 2);
+
+    // Listening fades in over the de-essed voice and back; the band starts clean each time.
+    if (listen && listenFade.isAtRest())
+        for (auto& filter : listenFilters)
+            filter.reset();
+    listenFade.setOn (listen);
+
+    // While listening the reduction and the detector stay as they were.
+    if (! listen)
+        detect (buffer);
     updateCutFilter (reductionDb);
 
     for (int ch = 0; ch < cutChannels; ++ch)
@@ -144,10 +152,28 @@ void DeEsser::process (juce::AudioBuffer<float>& buffer) noexcept
             data[i] = dspmath::finiteOrZero (data[i]);
     }
 
-    // Both channels through their cut filters in one loop.
-    if (cutChannels == 2)
-        dspmath::IirFilter::processPair (cutFilters[0], buffer.getWritePointer (0), cutFilters[1], buffer.getWritePointer (1),
-                                         numSamples);
-    else if (cutChannels == 1)
-        cutFilters[0].process (buffer.getWritePointer (0), numSamples);
+    if (listenFade.isAtRest())
+    {
+        // Both channels through their cut filters in one loop.
+        if (cutChannels == 2)
+            dspmath::IirFilter::processPair (cutFilters[0], buffer.getWritePointer (0), cutFilters[1],
+                                             buffer.getWritePointer (1), numSamples);
+        else if (cutChannels == 1)
+            cutFilters[0].process (buffer.getWritePointer (0), numSamples);
+        return;
+    }
+
+    // Listening or on the way: the cut keeps running under the band, so that it comes back where it was.
+    float* data[2] = { buffer.getWritePointer (0), cutChannels > 1 ? buffer.getWritePointer (1) : nullptr };
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float w = listenFade.next (true);
+        for (int ch = 0; ch < cutChannels; ++ch)
+        {
+            const float x = data[ch][i];
+            const float cut = cutFilters[(size_t) ch].processSample (x);
+            const float band = listenFilters[(size_t) ch].processSample (x);
+            data[ch][i] = cut + w * (band - cut);
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "DspMath.h"
+#include "SwitchFade.h"
 
 // Control de-esser: once per block, the band-passed peak of the mono mix over a threshold becomes a
 // smoothed cut of that band on the first two channels. Listen mode outputs the band it listens to.
@@ -13,6 +14,9 @@ class DeEsser
 {
 public:
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
+
+    // Listen mode fades in and out over this time.
+    static constexpr double listenFadeSeconds = 0.01;
 
     DeEsser();
 
@@ -42,6 +46,8 @@ public:
     }
 
 private:
+    void detect (const juce::AudioBuffer<float>& buffer) noexcept;
+
     double sampleRate = 44100.0;
     float amount = 50.0f;
     float frequencyHz = 5200.0f;
@@ -50,6 +56,7 @@ private:
     std::array<dspmath::IirFilter, 2> cutFilters;
     std::array<dspmath::IirFilter, 2> listenFilters;
     float reductionDb = 0.0f;
+    SwitchFade listenFade; // 0 de-essing, 1 listening
 
     // Copies would share the coefficient objects with the original.
     JUCE_DECLARE_NON_COPYABLE (DeEsser)

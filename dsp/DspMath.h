@@ -613,6 +613,35 @@ public:
         s2 = z2;
     }
 
+    // One channel in place while the coefficients move from `from` (b0, b1, b2, a1, a2) to the object's
+    // own in equal steps, the last sample on the new ones: a redesign heard as a glide, not a step. Between
+    // two stable designs every step is stable too (the stable region of a1, a2 is convex).
+    void processRamped (const float (&from)[5], float* samples, int numSamples) noexcept
+    {
+        const float* to = coefficients->getRawCoefficients();
+        float c[5], d[5];
+        const float share = 1.0f / (float) std::max (1, numSamples);
+        for (int k = 0; k < 5; ++k)
+        {
+            d[k] = (to[k] - from[k]) * share;
+            c[k] = from[k];
+        }
+
+        float z1 = s1, z2 = s2;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            for (int k = 0; k < 5; ++k)
+                c[k] += d[k];
+            const float x = samples[i];
+            const float y = c[0] * x + z1;
+            z1 = c[1] * x - c[3] * y + z2;
+            z2 = c[2] * x - c[4] * y;
+            samples[i] = y;
+        }
+        s1 = z1;
+        s2 = z2;
+    }
+
     // Two channels in place, each through its own filter, in one loop: a filter's recurrence waits on
     // itself, and two independent ones overlap.
     static void processPair (IirFilter& first, float* firstSamples, IirFilter& second, float* secondSamples,

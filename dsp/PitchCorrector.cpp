@@ -27,6 +27,9 @@ float median (float a, float b, float c) noexcept
 void PitchCorrector::prepare (double rate)
 {
     sampleRate = rate;
+    fade.prepare ((int) std::lround (switchFadeSeconds * rate));
+    if (enabled)
+        fade.setFull(); // nothing was heard before: an enabled corrector starts at once
     detector.prepare (rate);
     shifter.prepare (rate);
     detector.reset();
@@ -54,16 +57,22 @@ void PitchCorrector::resetState() noexcept
 
 void PitchCorrector::setEnabled (bool on)
 {
-    if (on && ! active)
+    // Switched on from rest it starts clean, passes the voice until its delay line holds its tap, then fades
+    // in; switched off it fades out, still correcting, and then rests.
+    if (on && fade.isAtRest())
+    {
         reset();
-    active = on;
+        filled = 0;
+    }
+    fade.setOn (on);
+    enabled = on;
 }
 
 void PitchCorrector::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
-    if (! active || numSamples <= 0 || numChannels <= 0)
+    if (fade.isAtRest() || numSamples <= 0 || numChannels <= 0)
         return;
 
     float* left = buffer.getWritePointer (0);
@@ -76,11 +85,33 @@ void PitchCorrector::process (juce::AudioBuffer<float>& buffer) noexcept
         float* chunkLeft = left + done;
         float* chunkRight = right != nullptr ? right + done : nullptr;
 
+        const bool fading = ! fade.isFull();
+        float dry[2][hopLength];
+        if (fading)
+        {
+            std::copy (chunkLeft, chunkLeft + chunk, dry[0]);
+            if (chunkRight != nullptr)
+                std::copy (chunkRight, chunkRight + chunk, dry[1]);
+        }
+
         detector.pushBlock (chunkLeft, chunkRight, chunk);
 
         shifter.setTargetRatio (std::clamp (std::exp2 (correctionSemitones / 12.0f), 0.5f, 2.0f));
         shifter.setTargetPeriod (heldPeriod);
         shifter.process (chunkLeft, chunkRight, chunk);
+
+        if (fading)
+        {
+            const double tap = shifter.getReadDelay();
+            for (int i = 0; i < chunk; ++i)
+            {
+                filled = std::min (filled + 1, filledEnough);
+                const float w = fade.next ((double) filled > tap + 4.0);
+                chunkLeft[i] = dry[0][i] + w * (chunkLeft[i] - dry[0][i]);
+                if (chunkRight != nullptr)
+                    chunkRight[i] = dry[1][i] + w * (chunkRight[i] - dry[1][i]);
+            }
+        }
 
         done += chunk;
         hopCountdown -= chunk;
@@ -89,6 +120,9 @@ void PitchCorrector::process (juce::AudioBuffer<float>& buffer) noexcept
             detectPitch();
             hopCountdown = hopLength;
         }
+
+        if (fade.isAtRest())
+            return;
     }
 }
 

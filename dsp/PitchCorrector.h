@@ -2,6 +2,7 @@
 
 #include "DelayLinePitchShifter.h"
 #include "PitchDetector.h"
+#include "SwitchFade.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -11,12 +12,14 @@ class PitchCorrector
 {
 public:
     static constexpr int hopLength = 128;
+    static constexpr double switchFadeSeconds = 0.01;
 
     void prepare (double rate);
     void reset();
 
     // Switching on again starts from a clean state: the delay line must not replay old audio.
     void setEnabled (bool on);
+    bool isEnabled() const noexcept { return enabled; }
     void setKey (int newKey) noexcept { key = juce::jlimit (0, 11, newKey); }
     // 0 chromatic, 1 major, anything else natural minor.
     void setScale (int newScale) noexcept { scale = newScale; }
@@ -40,7 +43,10 @@ private:
     PitchDetector detector;
     DelayLinePitchShifter shifter;
     double sampleRate = 44100.0;
-    bool active = true;
+    bool enabled = true;
+    SwitchFade fade;  // between the voice (0) and the corrected voice (1)
+    int filled = 0;   // samples written since a start from rest, up to filledEnough
+    static constexpr int filledEnough = 1 << 20;
     int key = 0;
     int scale = 0;
     float retuneSpeed = 72.0f;

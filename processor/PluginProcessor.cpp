@@ -284,6 +284,10 @@ void VelmorAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
     gateExpander.prepare (controlRate);
     compressor.prepare (controlRate);
+    outgoingCompressor.prepare (controlRate);
+    compressorFade.prepare ((int) std::lround (pathFadeSeconds * controlRate));
+    compressorFade.setFull();
+    compressorFadeBuffer.setSize (2, 2 * maxBlockSize, false, false, true);
     deEsser.prepare (controlRate);
     characterEq.prepare (sampleRate);
     outputLimiter.prepare (sampleRate);
@@ -358,6 +362,7 @@ void VelmorAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     spookyReverb.setWidth (1.0f);
     maleToFemale.prepare (sampleRate);
     femaleToMale.prepare (sampleRate);
+    pitchCorrector.setEnabled (isNotOff (params.pitcherActive)); // a corrector that is off starts at rest
     pitchCorrector.prepare (sampleRate);
 
     // Keep memory that is already large enough: a second preparation must not reallocate.
@@ -377,6 +382,16 @@ void VelmorAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     instrumentChannel.reset();
     soundboard.prepareToPlay (maxBlockSize, sampleRate);
 
+    rampBuffer.setSize (1, maxBlockSize, false, false, true);
+    controlGain.prepare (sampleRate);
+    controlGain.setTargetAndSnap (dbToGain (params.controlGainDb->load()));
+    airGain.prepare (sampleRate);
+    airGain.setTargetAndSnap (isNotOff (params.airActive) ? dbToGain (params.airGainDb->load()) : 1.0f);
+    muteFade.prepare ((int) std::lround (pathFadeSeconds * sampleRate));
+    if (isNotOff (params.voiceMute))
+        muteFade.setFull();
+    characterGain.prepare (sampleRate);
+    characterGain.setTargetAndSnap (dbToGain (params.characterGainDb->load()));
     inputGain.prepare (sampleRate);
     inputGain.setTargetAndSnap (dbToGain (params.inputGainDb->load()));
     outputGain.prepare (sampleRate);
@@ -598,9 +613,25 @@ void VelmorAudioProcessor::processSlice (juce::AudioBuffer<float>& block, float&
     outputGain.setTarget (dbToGain (params.outputGainDb->load()));
     outputGain.apply (block);
 
-    // The mute silences the voice, its effects and the instrument, but not the pads that follow.
-    if (isNotOff (params.voiceMute) && ! block.hasBeenCleared())
-        block.clear();
+    // The mute silences the voice, its effects and the instrument, but not the pads that follow. It fades
+    // in and out; once whole, the block is cleared as before.
+    muteFade.setOn (isNotOff (params.voiceMute));
+    if (muteFade.isFull())
+    {
+        if (! block.hasBeenCleared())
+            block.clear();
+    }
+    else if (! muteFade.isAtRest())
+    {
+        auto* left = block.getWritePointer (0);
+        auto* right = block.getWritePointer (1);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float open = 1.0f - muteFade.next (true);
+            left[i] *= open;
+            right[i] *= open;
+        }
+    }
 
     soundboard.renderNextBlock (block);
     outputLimiter.process (block);
@@ -628,9 +659,26 @@ void VelmorAudioProcessor::processControlStage (juce::AudioBuffer<float>& block)
 
     gateExpander.setAmount (params.controlGateAmount->load());
     denoiser.setStrength (params.controlGateAmount->load());
-    compressor.setCurve (juce::jlimit (0, 6, toIndex (params.controlCompressorCurve->load())));
-    compressor.setMacroAmount (params.controlCompressorMacro->load());
-    compressor.setColor (params.controlColorAmount->load());
+    // A new curve is faded in over the one it replaces, which runs on beside it for the fade; a change
+    // that comes during a fade waits for its end. While the module rests nobody hears the change.
+    const int curve = juce::jlimit (0, 6, toIndex (params.controlCompressorCurve->load()));
+    const bool moduleRuns = moduleOn || ! controlFade.isFull();
+    if (curve != compressor.getCurve() && compressorFade.isFull())
+    {
+        if (moduleRuns)
+        {
+            outgoingCompressor = compressor;
+            compressorFade.reset();
+            compressorFade.setOn (true);
+        }
+        compressor.setCurve (curve);
+    }
+    for (auto* unit : { &compressor, &outgoingCompressor })
+    {
+        unit->setCurve (unit->getCurve());
+        unit->setMacroAmount (params.controlCompressorMacro->load());
+        unit->setColor (params.controlColorAmount->load());
+    }
     deEsser.setAmount (params.controlDeesserAmount->load());
     deEsser.setFrequency (params.controlDeesserFreq->load());
     deEsser.setListen (isOn (params.controlDeesserListen));
@@ -656,6 +704,7 @@ void VelmorAudioProcessor::processControlStage (juce::AudioBuffer<float>& block)
     if (fading)
         controlBypassDelay.readBehind (bypass, numSamples, controlLatencySamples());
 
+    controlGain.setTarget (dbToGain (params.controlGainDb->load()));
     if (moduleOn || fading)
     {
         processControlModule (block, aiMode, moduleOn);
@@ -666,6 +715,7 @@ void VelmorAudioProcessor::processControlStage (juce::AudioBuffer<float>& block)
         controlBypassDelay.readBehind (block, numSamples, controlLatencySamples());
         denoiserRunning = false;
         controlRan = false;
+        controlGain.snap(); // not heard
     }
 
     if (fading)
@@ -730,14 +780,32 @@ void VelmorAudioProcessor::processControlModule (juce::AudioBuffer<float>& block
     // Each unit over the whole block in turn: the compressor's sample i still hears the gate's sample i.
     if (! aiMode)
         gateExpander.process (left, right, oversampledLength);
-    compressor.process (left, right, oversampledLength);
+    if (compressorFade.isFull())
+    {
+        compressor.process (left, right, oversampledLength);
+    }
+    else
+    {
+        auto* oldLeft = compressorFadeBuffer.getWritePointer (0);
+        auto* oldRight = compressorFadeBuffer.getWritePointer (1);
+        std::copy (left, left + oversampledLength, oldLeft);
+        std::copy (right, right + oversampledLength, oldRight);
+        outgoingCompressor.process (oldLeft, oldRight, oversampledLength);
+        compressor.process (left, right, oversampledLength);
+        for (int i = 0; i < oversampledLength; ++i)
+        {
+            const float w = compressorFade.next (true);
+            left[i] = oldLeft[i] + w * (left[i] - oldLeft[i]);
+            right[i] = oldRight[i] + w * (right[i] - oldRight[i]);
+        }
+    }
 
     float* const oversampledChannels[2] = { left, right };
     juce::AudioBuffer<float> oversampledView (oversampledChannels, 2, oversampledLength);
     deEsser.process (oversampledView);
 
     oversampling.processDown (block.getWritePointer (0), block.getWritePointer (1), numSamples);
-    block.applyGain (dbToGain (params.controlGainDb->load()));
+    controlGain.apply (block, 2);
 }
 
 void VelmorAudioProcessor::primeDenoiser (int blockLength)
@@ -760,7 +828,8 @@ void VelmorAudioProcessor::processZirlaStage (juce::AudioBuffer<float>& block)
     pitchCorrector.setRetuneSpeed (toPercent (params.pitcherRetuneSpeed->load()));
     pitchCorrector.setCorrectionAmount (toPercent (params.pitcherCorrectionAmount->load()));
 
-    if (enabled && block.getNumSamples() > 0)
+    // Off, it fades out and then rests; the corrector knows when.
+    if (block.getNumSamples() > 0)
         pitchCorrector.process (block);
 }
 
@@ -803,46 +872,64 @@ void VelmorAudioProcessor::processCharacterStage (juce::AudioBuffer<float>& bloc
     characterBypassDelay.write (block, numSamples);
 
     const bool fading = ! characterFade.isFull();
+
+    // One gain glide for the block, shared by the paths that apply the gain.
+    characterGain.setTarget (dbToGain (params.characterGainDb->load()));
+    if (! isFilterPath (characterPath) && ! (fading && isFilterPath (characterFadeFrom)))
+        characterGain.snap(); // not heard
+    const float* gains = nullptr;
+    if (! characterGain.isSettled())
+    {
+        characterGain.fill (rampBuffer.getWritePointer (0), numSamples);
+        gains = rampBuffer.getReadPointer (0);
+    }
+
     auto previous = workView (pathFadeBuffer, block);
     if (fading)
     {
         feedOrClear (previous, block, true);
-        runCharacterPath (characterFadeFrom, previous);
+        runCharacterPath (characterFadeFrom, previous, gains);
     }
 
-    runCharacterPath (characterPath, block);
+    runCharacterPath (characterPath, block, gains);
 
     if (fading)
         crossfade (previous, block, block, numSamples, characterFade);
 }
 
-void VelmorAudioProcessor::runCharacterPath (int path, juce::AudioBuffer<float>& block)
+void VelmorAudioProcessor::runCharacterPath (int path, juce::AudioBuffer<float>& block, const float* gains)
 {
     switch (path)
     {
         case characterFilter:
             characterEq.process (block);
-            block.applyGain (dbToGain (params.characterGainDb->load()));
             break;
 
         case characterStudioFilter:
             linearPhaseEq.process (block);
-            block.applyGain (dbToGain (params.characterGainDb->load()));
             break;
 
         case characterStudioBypass:
             // As late as the linear-phase filter, so switching Character never moves the audio in time.
             characterBypassDelay.readBehind (block, block.getNumSamples(), linearPhaseEq.getLatencySamples());
-            break;
+            return;
 
         default:
-            break;
+            return;
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        if (gains != nullptr)
+            juce::FloatVectorOperations::multiply (block.getWritePointer (ch), gains, block.getNumSamples());
+        else
+            block.applyGain (ch, 0, block.getNumSamples(), characterGain.getCurrent());
     }
 }
 
 void VelmorAudioProcessor::primeCharacterPath (int path)
 {
-    if (path != characterFilter && path != characterStudioFilter)
+    if (! isFilterPath (path))
         return;
 
     // The filters' memory is longest for the linear-phase one: its taps, plus one convolution piece.
@@ -869,8 +956,9 @@ void VelmorAudioProcessor::processAirStage (juce::AudioBuffer<float>& block)
     air.setBandTargetAmount (1, on ? toPercent (params.airHigh->load()) / 100.0f : 0.0f);
     air.process (block);
 
-    if (on)
-        block.applyGain (dbToGain (params.airGainDb->load()));
+    // The trim glides, also to unity when Air goes off.
+    airGain.setTarget (on ? dbToGain (params.airGainDb->load()) : 1.0f);
+    airGain.apply (block, 2);
 }
 
 void VelmorAudioProcessor::processPowerStage (juce::AudioBuffer<float>& block)

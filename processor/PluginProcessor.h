@@ -107,6 +107,9 @@ private:
     ExpanderGate gateExpander;
     AiDenoiser denoiser;
     CurveCompressor compressor;
+    CurveCompressor outgoingCompressor; // the curve being replaced, while it fades out
+    SwitchFade compressorFade;
+    juce::AudioBuffer<float> compressorFadeBuffer;
     DeEsser deEsser;
     CharacterEq characterEq;
     LinearPhaseEqualizer linearPhaseEq;
@@ -157,11 +160,14 @@ private:
     static constexpr int characterPrimeSamples = LinearPhaseEqualizer::numTaps + 33;
     static constexpr int denoiserPrimeSamples = AiDenoiser::latencySamples + 1;
     enum CharacterPath { characterOff, characterFilter, characterStudioFilter, characterStudioBypass };
+    static bool isFilterPath (int path) noexcept { return path == characterFilter || path == characterStudioFilter; }
     int characterPath = -1, characterFadeFrom = characterOff; // −1 before the first block
     SwitchFade characterFade, denoiserFade, controlFade;
     int controlPath = -1; // 1 for the module, 0 for its bypass, −1 before the first block
     bool denoiserRunning = false, controlRan = false;
     juce::AudioBuffer<float> pathFadeBuffer, controlFadeBuffer, primeBuffer;
+    GainRamp characterGain;
+    juce::AudioBuffer<float> rampBuffer; // one block of a gain glide that two paths share
 
     // The plain values the audio thread reads: one atomic load per use, no look-up by ID.
     struct ChainParameters
@@ -217,7 +223,8 @@ public:
 private:
     int preparedBlockSize = 0;
     // Every gain glides to a new setting, so that a knob moved in steps never steps the voice.
-    GainRamp inputGain, outputGain;
+    GainRamp inputGain, outputGain, controlGain, airGain;
+    SwitchFade muteFade;
     int runningMotionPreset = -1; // the Motion preset that ran in the last block, −1 for none
 
     void processSlice (juce::AudioBuffer<float>& block, float& inputPeak, float& outputPeak);
@@ -225,7 +232,7 @@ private:
     void processControlStage (juce::AudioBuffer<float>& block);
     void processZirlaStage (juce::AudioBuffer<float>& block);
     void processCharacterStage (juce::AudioBuffer<float>& block);
-    void runCharacterPath (int path, juce::AudioBuffer<float>& block);
+    void runCharacterPath (int path, juce::AudioBuffer<float>& block, const float* gains);
     void primeCharacterPath (int path);
     void processControlModule (juce::AudioBuffer<float>& block, bool aiMode, bool moduleOn);
     void primeDenoiser (int blockLength);

@@ -121,16 +121,26 @@ TEST (AirExciter, SettledKnobsAtZeroLeaveTheSignalUntouched)
     EXPECT_TRUE (air.isIdle());
 }
 
-TEST (AirExciter, KnobTurnedUpFromIdleStartsAtItsTarget)
+// Turned up from idle, the filters start from zero and the amount glides up from zero with the 10 ms
+// smoothing, so that the start is not a click.
+TEST (AirExciter, KnobTurnedUpFromIdleGlidesUpFromZero)
 {
     AirExciter air;
     configure (air);
+    const auto input = sine (6000.0, rate, (int) (0.1 * rate), 0.3f);
+    run (air, input);
+    ASSERT_TRUE (air.isIdle());
+
     air.setBandTargetAmount (0, 0.6f);
-    juce::AudioBuffer<float> block (2, 1);
-    block.setSample (0, 0, 0.1f);
-    block.setSample (1, 0, 0.1f);
-    air.process (block);
-    EXPECT_NEAR (air.getBand (0).amount, 0.6f, 1.0e-6f);
+    const auto output = run (air, input);
+    EXPECT_NEAR (air.getBand (0).amount, 0.6f, 1.0e-3f);
+
+    // What the band adds grows from nothing: over the first cycle it stays far below the 0.17 that a jump to
+    // the target added at once.
+    float added = 0.0f;
+    for (size_t i = 0; i < 8; ++i)
+        added = std::max (added, std::abs (output[i] - input[i]));
+    EXPECT_LT (added, 0.02f);
 }
 
 TEST (AirExciter, OneChannelBufferProcessesChannelZeroAlone)

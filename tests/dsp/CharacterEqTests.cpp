@@ -1,3 +1,4 @@
+#include "common/HighBand.h"
 #include "dsp/CharacterEq.h"
 
 #include <gtest/gtest.h>
@@ -395,5 +396,58 @@ TEST (CharacterEq, ChannelsBeyondTheSecondAndTinyBlocksAreHandled)
         single.setSample (0, 0, copy.getSample (0, i));
         b.process (single);
         EXPECT_EQ (single.getSample (0, 0), whole.getSample (0, i));
+    }
+}
+
+// A voicing change or a knob moved in one step glides: on a steady 220 Hz tone it adds next to nothing above
+// 4 kHz (a step of the filters puts a click there), and after the glide the filters are exactly the design
+// of the new settings.
+TEST (CharacterEq, ChangesGlideAndLandOnTheirDesign)
+{
+    struct Change
+    {
+        const char* what;
+        Setting to;
+    };
+    const Setting from { 2, 3.0f, -3.0f, 4.0f, 0.0f, 1.0f, 48000.0 };
+    const Change changes[] = {
+        { "voicing to Amber Glow", { 7, 3.0f, -3.0f, 4.0f, 0.0f, 1.0f, 48000.0 } },
+        { "voicing to Contour", { 4, 3.0f, -3.0f, 4.0f, 0.0f, 1.0f, 48000.0 } },
+        { "low gain across its range", { 2, -12.0f, -3.0f, 4.0f, 0.0f, 1.0f, 48000.0 } },
+        { "mid gain across its range", { 2, 3.0f, 12.0f, 4.0f, 0.0f, 1.0f, 48000.0 } },
+        { "low cut up to 2 kHz", { 2, 3.0f, -3.0f, 4.0f, 0.67f, 1.0f, 48000.0 } },
+        { "high cut down to 400 Hz", { 2, 3.0f, -3.0f, 4.0f, 0.0f, 0.43f, 48000.0 } },
+    };
+
+    for (const auto& c : changes)
+    {
+        CharacterEq eq;
+        eq.prepare (48000.0);
+        apply (eq, from);
+
+        const int blockSize = 256, length = 24064, changeAt = 12032;
+        juce::AudioBuffer<float> audio (2, length);
+        for (int i = 0; i < length; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                audio.setSample (ch, i, 0.3f * (float) std::sin (2.0 * pi * 220.0 * i / 48000.0));
+        for (int start = 0; start < length; start += blockSize)
+        {
+            if (start == changeAt)
+                apply (eq, c.to);
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, blockSize);
+            eq.process (block);
+        }
+
+        // 30 ms from the change on: the same changes made at once read −21 to −43 dBc, glided −79 to −109.
+        namespace band = velmor::test::highband;
+        const auto high = band::aboveFourKilohertz (audio, 48000.0);
+        EXPECT_LT (band::toDb (band::energy (high, changeAt, 1440) / band::energy (audio, changeAt, 1440)), -60.0) << c.what;
+        EXPECT_FALSE (eq.isGliding()) << c.what;
+
+        CharacterEq settled;
+        settled.prepare (48000.0);
+        apply (settled, c.to);
+        for (double f : { 60.0, 220.0, 1000.0, 5000.0, 12000.0 })
+            EXPECT_EQ (eq.getMagnitudeAt (f), settled.getMagnitudeAt (f)) << c.what << " at " << f << " Hz";
     }
 }

@@ -311,3 +311,40 @@ TEST (DeEsser, NonFiniteInputDoesNotStickInTheFilters)
     EXPECT_NEAR (deEsser.getReductionDb(), 14.0f, 0.02f);
     EXPECT_NEAR (toDb (amplitudeAt (out, 0, 5200.0) / 0.5f), -14.0f, 0.02f);
 }
+
+// Listen mode fades in over the de-essed voice and back out instead of cutting between them: across either
+// switch no step stands out of a steady tone in the band.
+TEST (DeEsser, ListeningFadesInAndOut)
+{
+    for (const bool listenFirst : { false, true })
+    {
+        DeEsser deEsser;
+        setUp (deEsser, 50.0f);
+        deEsser.setListen (listenFirst);
+        ToneSource source ({ { 1000.0, 0.5f } });
+        const auto last = source.run (deEsser, 40);
+
+        // The last block before the switch and the two after it.
+        deEsser.setListen (! listenFirst);
+        juce::AudioBuffer<float> around (2, 3 * blockSize);
+        for (int b = 0; b < 3; ++b)
+        {
+            const auto block = b == 0 ? last : source.run (deEsser, 1);
+            for (int ch = 0; ch < 2; ++ch)
+                around.copyFrom (ch, b * blockSize, block, ch, 0, blockSize);
+        }
+        const auto after = source.run (deEsser, 1);
+
+        // The steps around the switch against the settled output's, or the tone's own.
+        auto largestStep = [] (const juce::AudioBuffer<float>& b)
+        {
+            float largest = 0.0f;
+            for (int i = 1; i < b.getNumSamples(); ++i)
+                largest = std::max (largest, std::abs (b.getSample (0, i) - b.getSample (0, i - 1)));
+            return largest;
+        };
+        const float toneStep = 0.5f * (float) (juce::MathConstants<double>::twoPi * 1000.0 / rate);
+        EXPECT_LT (largestStep (around), 1.05f * std::max (largestStep (after), toneStep))
+            << (listenFirst ? "listen off" : "listen on");
+    }
+}

@@ -362,12 +362,41 @@ TEST (PitchCorrector, ReEnablingDoesNotReplayOldAudio)
     apply (corrector, { 0, 0, 100.0f, 100.0f });
     run (corrector, sine (300.0, rate, 22050), 512);
 
+    // Off for a while (it fades out over the silence), then on again.
     corrector.setEnabled (false);
+    run (corrector, std::vector<float> (4096, 0.0f), 512);
     corrector.setEnabled (true);
     const auto out = run (corrector, std::vector<float> (4096, 0.0f), 512)[0];
     EXPECT_EQ (largestStep (out.data(), 0, 4096), 0.0f);
     for (const float v : out)
         ASSERT_EQ (v, 0.0f);
+}
+
+// Switched off or on while a voice sings, the corrector fades between the corrected and the plain voice
+// (which lag each other by its delay) instead of cutting between them: no step stands out of the tone's own.
+TEST (PitchCorrector, SwitchingFadesBetweenTheCorrectedAndThePlainVoice)
+{
+    const double rate = 48000.0;
+    const auto tone = sine (207.0, rate, 48000); // a little flat of G#3, so that it is corrected
+    const float toneStep = largestStep (tone.data(), 0, (int) tone.size());
+
+    for (const bool switchOn : { false, true })
+    {
+        PitchCorrector corrector;
+        corrector.prepare (rate);
+        apply (corrector, { 0, 0, 100.0f, 100.0f });
+        corrector.setEnabled (! switchOn);
+
+        const int half = 24000;
+        const auto first = run (corrector, std::vector<float> (tone.begin(), tone.begin() + half), 512)[0];
+        corrector.setEnabled (switchOn);
+        const auto second = run (corrector, std::vector<float> (tone.begin() + half, tone.end()), 512)[0];
+
+        std::vector<float> around (first.end() - 512, first.end());
+        around.insert (around.end(), second.begin(), second.begin() + 4800);
+        EXPECT_LT (largestStep (around.data(), 0, (int) around.size()), 1.1f * toneStep) << (switchOn ? "on" : "off");
+        EXPECT_EQ (corrector.isEnabled(), switchOn);
+    }
 }
 
 // Splices jump whole periods at the best-matching point under a raised-cosine fade: on a pure tone

@@ -714,7 +714,8 @@ TEST_F (SoundboardEngineTest, TheProcessorMixesPadsInAfterTheVoiceMute)
     juce::AudioBuffer<float> voice (2, 2048);
     fillSine (voice, 440.0, fs, 0.5f);
 
-    // Muted voice alone: silence.
+    // Muted voice alone: silence, once the mute has faded the voice out.
+    render (*processor, voice, 512);
     auto silent = render (*processor, voice, 512);
     EXPECT_EQ (silent.getMagnitude (0, silent.getNumSamples()), 0.0f);
 

@@ -133,13 +133,21 @@ TEST_F (ChainFrame, MetersAndGains)
     EXPECT_EQ (processor->outputLevelDb.load(), kept);
 }
 
+// The mute fades the voice out over 10 ms instead of cutting it, then silences the chain.
 TEST_F (ChainFrame, VoiceMuteSilencesTheChain)
 {
     auto processor = makeTransparentProcessor (juce::AudioProcessor::wrapperType_Standalone, 256);
     setParameter (*processor, "global_voice_mute", 1.0f);
     juce::AudioBuffer<float> block (2, 256);
+
     fillSine (block, 440.0, 48000.0, 0.8f);
     process (*processor, block);
+    EXPECT_GT (block.getMagnitude (0, 0, 64), 0.1f); // on its way down, not cut
+    for (int b = 1; b < 3; ++b)
+    {
+        fillSine (block, 440.0, 48000.0, 0.8f, b * 256);
+        process (*processor, block);
+    }
     EXPECT_EQ (block.getMagnitude (0, 0, 256), 0.0f);
     EXPECT_EQ (block.getMagnitude (1, 0, 256), 0.0f);
     EXPECT_EQ (processor->outputLevelDb.load(), -100.0f);

@@ -1,3 +1,4 @@
+#include "common/HighBand.h"
 #include "common/TestHelpers.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 // tone: the energy above 4 kHz. A tone has none, so what the chain adds up there is its own colour at rest,
 // or a click or a step.
 using namespace velmor::test;
+using highband::toDb;
 
 namespace
 {
@@ -40,48 +42,6 @@ juce::AudioBuffer<float> tone (float amplitude, int length)
     fillSine (audio, toneHz, fs, amplitude);
     return audio;
 }
-
-// An 8th-order Butterworth high-pass at 4 kHz, in double precision: a 220 Hz tone comes out 200 dB down.
-juce::AudioBuffer<double> aboveFourKilohertz (const juce::AudioBuffer<float>& audio)
-{
-    constexpr double qs[] = { 0.50979558, 0.60134489, 0.89997622, 2.56291545 };
-    juce::AudioBuffer<double> out (2, audio.getNumSamples());
-    const double w0 = juce::MathConstants<double>::twoPi * 4000.0 / fs;
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            out.setSample (ch, i, audio.getSample (ch, i));
-
-        for (const double q : qs)
-        {
-            const double alpha = std::sin (w0) / (2.0 * q), c = std::cos (w0), a0 = 1.0 + alpha;
-            const double b0 = (1.0 + c) / 2.0 / a0, b1 = -(1.0 + c) / a0, b2 = b0;
-            const double a1 = -2.0 * c / a0, a2 = (1.0 - alpha) / a0;
-            double z1 = 0.0, z2 = 0.0;
-            auto* x = out.getWritePointer (ch);
-            for (int i = 0; i < out.getNumSamples(); ++i)
-            {
-                const double y = b0 * x[i] + z1;
-                z1 = b1 * x[i] - a1 * y + z2;
-                z2 = b2 * x[i] - a2 * y;
-                x[i] = y;
-            }
-        }
-    }
-    return out;
-}
-
-template <typename Sample>
-double windowEnergy (const juce::AudioBuffer<Sample>& audio, int start, int length)
-{
-    double sum = 1.0e-30;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = start; i < start + length; ++i)
-            sum += (double) audio.getSample (ch, i) * (double) audio.getSample (ch, i);
-    return sum;
-}
-
-double toDb (double ratio) { return 10.0 * std::log10 (ratio); }
 
 //==============================================================================
 // Switches: the chain with most modules working, the switch flipped 1 s in, as a controller does between
@@ -190,19 +150,19 @@ Burst measureSwitch (const SwitchCase& c)
     }
     processor->releaseResources();
 
-    const auto high = aboveFourKilohertz (out);
+    const auto high = highband::aboveFourKilohertz (out, fs);
     constexpr int window = 192, hop = 48;
     auto loudest = [&high] (int from, int to)
     {
         double e = 0.0;
         for (int start = from; start + window <= to; start += hop)
-            e = std::max (e, windowEnergy (high, start, window));
+            e = std::max (e, highband::energy (high, start, window));
         return e;
     };
 
     const double steady = std::max (loudest (switchAt - 24000, switchAt - 960), loudest (length - 24000, length));
     const double around = loudest (switchAt - 480, switchAt + 9600);
-    return { toDb (around / steady), toDb (steady / windowEnergy (out, switchAt - 24000, 24000) * 24000.0 / window) };
+    return { toDb (around / steady), toDb (steady / highband::energy (out, switchAt - 24000, 24000) * 24000.0 / window) };
 }
 
 //==============================================================================
@@ -307,10 +267,10 @@ std::vector<double> highBandWindows (const SweepCase& c, float normalised)
     }
     processor->releaseResources();
 
-    const auto high = aboveFourKilohertz (out);
+    const auto high = highband::aboveFourKilohertz (out, fs);
     std::vector<double> windows;
     for (int start = settleSamples; start + sweepWindow <= settleSamples + sweepSamples; start += sweepWindow)
-        windows.push_back (toDb (windowEnergy (high, start, sweepWindow) / windowEnergy (out, start, sweepWindow)));
+        windows.push_back (toDb (highband::energy (high, start, sweepWindow) / highband::energy (out, start, sweepWindow)));
     return windows;
 }
 
@@ -347,7 +307,7 @@ TEST_F (ClickAndZipper, DISABLED_EveryKnobOfTheAudioPathMovesWithoutSteps)
             rest.push_back (median (highBandWindows (c, (float) k / 8.0f)));
 
         std::vector<double> overMedianBar;
-        double worstDb = -300.0, worstOver = -300.0, restAtWorst = 0.0;
+        double worstDb = -300.0, worstOver = -300.0, restAtWorst = 0.0, worstAt = 0.0;
         for (size_t i = 0; i < swept.size(); ++i)
         {
             const double place = 8.0 * ((double) i + 0.5) / (double) swept.size();
@@ -359,11 +319,12 @@ TEST_F (ClickAndZipper, DISABLED_EveryKnobOfTheAudioPathMovesWithoutSteps)
                 worstOver = over;
                 worstDb = swept[i];
                 restAtWorst = resting;
+                worstAt = place / 8.0;
             }
         }
 
-        std::printf ("sweep %-28s median %7.1f dBc  worst %7.1f dBc (resting %7.1f dBc)\n", c.id, median (swept),
-                     worstDb, restAtWorst);
+        std::printf ("sweep %-28s median %7.1f dBc  worst %7.1f dBc at %.2f s (resting %7.1f dBc)\n", c.id,
+                     median (swept), worstDb, worstAt, restAtWorst);
         EXPECT_LT (median (overMedianBar), 0.0) << c.id << ": median " << median (swept) << " dBc";
         EXPECT_LT (worstOver, 0.0) << c.id << ": worst window " << worstDb << " dBc, resting " << restAtWorst << " dBc";
     }
