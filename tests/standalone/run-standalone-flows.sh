@@ -2,8 +2,9 @@
 # A first-time user's flows through the built standalone program on a private X server, by XTest
 # clicks and keys (xdotool): a theme from the themes menu, a master preset saved under a typed name,
 # the settings window opened twice and closed, a pad filled through the framework's own file dialog,
-# a hotkey learned from MUTE's menu and pressed, and a quit with windows open. Each step is checked
-# on the files written and the pixels on the screen; the last one on the exit and the saved state.
+# a hotkey learned from MUTE's menu and pressed, a quit with windows open, an interrupt, and a SIGTERM
+# with windows open. Each step is checked on the files written and the pixels on the screen; the quits
+# on the exit and the saved state.
 # Usage: run-standalone-flows.sh <program> <close-request sender> <layout probe> <output folder>
 set -uo pipefail
 
@@ -267,3 +268,25 @@ kill -INT "$pid"
 expectCleanExit "an interrupt"
 fileHolds "$shellSettings" filterState || fail "an interrupt quit the program without saving its state"
 echo "an interrupt quits cleanly and keeps the state"
+
+# 8. A SIGTERM (a logout, a service manager, `kill`) quits the same way, with the settings window and a
+# call-out open.
+rm -f "$shellSettings"
+HOME=$home "$program" &
+pid=$!
+waitUntil 15 findMain || fail "no window named VELMOR was shown the third time"
+sleep 1
+read -r winX winY winW winH <<< "$(geometry "$window")"
+editorX=$((winX + border))
+editorY=$((winY + winH - border - 720))
+focusMain
+clickAt settings
+waitUntil 5 settingsUp || fail "the gear opened no settings window after the restart"
+focusMain
+before=$(topLevelWindows)
+clickAt mute 3
+waitUntil 5 newWindow || fail "a right click on MUTE opened no menu after the restart"
+kill -TERM "$pid"
+expectCleanExit "a SIGTERM"
+fileHolds "$shellSettings" filterState || fail "a SIGTERM quit the program without saving its state"
+echo "a SIGTERM quits cleanly with windows open and keeps the state"
