@@ -678,6 +678,8 @@ void VelmorAudioProcessor::processControlStage (juce::AudioBuffer<float>& block)
         unit->setCurve (unit->getCurve());
         unit->setMacroAmount (params.controlCompressorMacro->load());
         unit->setColor (params.controlColorAmount->load());
+        if (compressorFade.isFull())
+            break; // the outgoing curve rests
     }
     deEsser.setAmount (params.controlDeesserAmount->load());
     deEsser.setFrequency (params.controlDeesserFreq->load());
