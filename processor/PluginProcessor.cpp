@@ -272,9 +272,14 @@ VelmorAudioProcessor::VelmorAudioProcessor()
     qualityMode = readQualityModeSetting();
     globalHotkeysEnabled = readGlobalHotkeysSetting();
     hotkeys.setGlobalHookEnabled (globalHotkeysEnabled);
+
+    startTimer (latencyPollMs);
 }
 
-VelmorAudioProcessor::~VelmorAudioProcessor() = default;
+VelmorAudioProcessor::~VelmorAudioProcessor()
+{
+    stopTimer();
+}
 
 //==============================================================================
 void VelmorAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -309,7 +314,7 @@ void VelmorAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     controlRan = false;
 
     denoiserInUse = isOn (params.controlGateMode) && denoiser.isReady();
-    setLatencySamples (computeLatencySamples());
+    reportLatency();
 
     atmosphereReverb.prepare (sampleRate);
     reverbSendCuts.prepare (sampleRate);
@@ -405,6 +410,18 @@ int VelmorAudioProcessor::computeLatencySamples() const
     return latency;
 }
 
+void VelmorAudioProcessor::reportLatency()
+{
+    const juce::ScopedLock sl (latencyReportLock);
+    setLatencySamples (computeLatencySamples()); // notifies the host only when the value changed
+}
+
+void VelmorAudioProcessor::timerCallback()
+{
+    if (latencyChanged.exchange (false, std::memory_order_acquire))
+        reportLatency();
+}
+
 bool VelmorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto& output = layouts.getMainOutputChannelSet();
@@ -480,7 +497,7 @@ void VelmorAudioProcessor::setQualityMode (int newMode)
 
     qualityMode = newMode;
     writeStoreFile (getQualityModeSettingsFile(), juce::String (newMode));
-    setLatencySamples (computeLatencySamples());
+    reportLatency();
     linearPhaseEq.requestRebuild();
 }
 
@@ -609,7 +626,7 @@ void VelmorAudioProcessor::updateDenoiserLatency()
         return;
 
     denoiserInUse = inUse;
-    setLatencySamples (computeLatencySamples()); // notifies the host only when the value changed
+    latencyChanged.store (true, std::memory_order_release);
 }
 
 void VelmorAudioProcessor::processControlStage (juce::AudioBuffer<float>& block)

@@ -173,6 +173,18 @@ int settledLatency (Instance& instance)
     return instance.getLatencySamples();
 }
 
+int waitForLatency (Instance& instance, int expected)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    int latency = settledLatency (instance);
+    while (latency != expected && juce::Time::getMillisecondCounter() < end)
+    {
+        pumpMessages (5);
+        latency = settledLatency (instance);
+    }
+    return latency;
+}
+
 void process (Instance& instance, juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
 {
     // Longer host blocks overflow the VST3 wrapper's own scratch buffers: never send one.
