@@ -394,15 +394,12 @@ void VelmorAudioProcessor::releaseResources()
 //==============================================================================
 int VelmorAudioProcessor::controlLatencySamples() const
 {
-    return static_cast<int> (oversampling.getLatencyInSamples()) + (denoiserInUse ? AiDenoiser::latencySamples : 0);
+    return static_cast<int> (oversampling.getLatencyInSamples()) + (denoiserInUse.load() ? AiDenoiser::latencySamples : 0);
 }
 
 int VelmorAudioProcessor::computeLatencySamples() const
 {
-    int latency = static_cast<int> (oversampling.getLatencyInSamples());
-
-    if (isOn (params.controlGateMode) && denoiser.isReady())
-        latency += AiDenoiser::latencySamples;
+    int latency = controlLatencySamples();
 
     if (qualityMode.load() == 1)
         latency += linearPhaseEq.getLatencySamples();
@@ -622,7 +619,7 @@ void VelmorAudioProcessor::updateDenoiserLatency()
 {
     const bool inUse = isOn (params.controlGateMode) && denoiser.isReady();
 
-    if (inUse == denoiserInUse)
+    if (inUse == denoiserInUse.load())
         return;
 
     denoiserInUse = inUse;

@@ -102,7 +102,9 @@ public:
 
 private:
     HalfBandOversampler oversampling;
-    bool denoiserInUse = false;
+    // Whether the audio path holds the denoiser's delay: set by the audio thread (and prepareToPlay), read
+    // for the reported latency, which must follow what the audio does rather than the parameter.
+    std::atomic<bool> denoiserInUse { false };
 
     ExpanderGate gateExpander;
     AiDenoiser denoiser;

@@ -340,6 +340,7 @@ TEST_F (LatencyTest, EndsRightAfterGateAndStudioSwitchesInAnyOrder)
         { "gate noticed, studio before the report", { flipGate, block, flipStudio } },
         { "studio, then gate noticed", { flipStudio, flipGate, block } },
         { "gate set, studio, then noticed", { flipGate, flipStudio, block } },
+        { "gate set and back before a block, studio between", { flipGate, flipStudio, flipGate, block } },
         { "gate reported, studio, gate back", { flipGate, block, reported, flipStudio, flipGate, block } },
         { "gate twice before a report, studio twice", { flipGate, block, flipStudio, flipGate, block, flipStudio } },
     };
