@@ -175,14 +175,12 @@ int settledLatency (Instance& instance)
 
 int waitForLatency (Instance& instance, int expected)
 {
+    // The host's own copy only: the plug-in's value changes on the plug-in's message thread, and the host
+    // reads it from there when told to.
     const auto end = juce::Time::getMillisecondCounter() + 10000;
-    int latency = settledLatency (instance);
-    while (latency != expected && juce::Time::getMillisecondCounter() < end)
-    {
+    while (instance.getLatencySamples() != expected && juce::Time::getMillisecondCounter() < end)
         pumpMessages (5);
-        latency = settledLatency (instance);
-    }
-    return latency;
+    return instance.getLatencySamples();
 }
 
 void process (Instance& instance, juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
