@@ -35,7 +35,7 @@ private:
     static constexpr int energySlots = RnnoiseModule::outputLagFrames + 1;
 
     double sampleRate = 44100.0;
-    // Cleared by the audio thread when the network traps, read by the message thread for the latency.
+    // Set by prepare on a host thread, cleared by the audio thread when the network traps, read by both.
     std::atomic<bool> ready { false };
     RnnoiseModule rnnoise;
     std::array<float, frameSize> frame {};
