@@ -2,10 +2,11 @@
 #   address   AddressSanitizer with UndefinedBehaviorSanitizer and LeakSanitizer; with clang also the
 #             state-blob and engine-store fuzzers
 #   realtime  RealtimeSanitizer (clang 20 or later): calls that can block inside processBlock abort
+#   thread    ThreadSanitizer: data races between the audio, message and host threads
 # The heap counters of the tests replace malloc, which would hide allocations from the sanitizers'
 # own allocators: sanitized test programs leave them out (VELMOR_SANITIZED).
-set(VELMOR_SANITIZE "" CACHE STRING "Sanitizer build: empty, address or realtime")
-set_property(CACHE VELMOR_SANITIZE PROPERTY STRINGS "" address realtime)
+set(VELMOR_SANITIZE "" CACHE STRING "Sanitizer build: empty, address, realtime or thread")
+set_property(CACHE VELMOR_SANITIZE PROPERTY STRINGS "" address realtime thread)
 
 if(VELMOR_SANITIZE STREQUAL "address")
     set(VELMOR_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer)
@@ -14,8 +15,10 @@ elseif(VELMOR_SANITIZE STREQUAL "realtime")
         message(FATAL_ERROR "VELMOR_SANITIZE=realtime needs clang 20 or later")
     endif()
     set(VELMOR_SANITIZER_FLAGS -fsanitize=realtime -fno-omit-frame-pointer)
+elseif(VELMOR_SANITIZE STREQUAL "thread")
+    set(VELMOR_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 elseif(NOT VELMOR_SANITIZE STREQUAL "")
-    message(FATAL_ERROR "VELMOR_SANITIZE must be empty, address or realtime")
+    message(FATAL_ERROR "VELMOR_SANITIZE must be empty, address, realtime or thread")
 endif()
 
 if(VELMOR_SANITIZER_FLAGS)

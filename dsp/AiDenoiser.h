@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <atomic>
 
 // The Control gate's AI mode: RNNoise measures, frame by frame, how much of the voice is noise; that
 // becomes one broadband gain, smoothed and applied to the dry mono voice. RNNoise's own output is not played.
@@ -23,7 +24,7 @@ public:
     void process (juce::AudioBuffer<float>& block) noexcept;
     void releaseState();
 
-    bool isReady() const noexcept { return ready; }
+    bool isReady() const noexcept { return ready.load(); }
     float getTargetGain() const noexcept { return targetGain; }
 
 private:
@@ -34,7 +35,8 @@ private:
     static constexpr int energySlots = RnnoiseModule::outputLagFrames + 1;
 
     double sampleRate = 44100.0;
-    bool ready = false;
+    // Set by prepare on a host thread, cleared by the audio thread when the network traps, read by both.
+    std::atomic<bool> ready { false };
     RnnoiseModule rnnoise;
     std::array<float, frameSize> frame {};
     int frameFill = 0;

@@ -272,9 +272,14 @@ VelmorAudioProcessor::VelmorAudioProcessor()
     qualityMode = readQualityModeSetting();
     globalHotkeysEnabled = readGlobalHotkeysSetting();
     hotkeys.setGlobalHookEnabled (globalHotkeysEnabled);
+
+    startTimer (latencyPollMs);
 }
 
-VelmorAudioProcessor::~VelmorAudioProcessor() = default;
+VelmorAudioProcessor::~VelmorAudioProcessor()
+{
+    stopTimer();
+}
 
 //==============================================================================
 void VelmorAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -313,7 +318,7 @@ void VelmorAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     controlRan = false;
 
     denoiserInUse = isOn (params.controlGateMode) && denoiser.isReady();
-    setLatencySamples (computeLatencySamples());
+    reportLatency();
 
     atmosphereReverb.prepare (sampleRate);
     reverbSendCuts.prepare (sampleRate);
@@ -409,20 +414,29 @@ void VelmorAudioProcessor::releaseResources()
 //==============================================================================
 int VelmorAudioProcessor::controlLatencySamples() const
 {
-    return static_cast<int> (oversampling.getLatencyInSamples()) + (denoiserInUse ? AiDenoiser::latencySamples : 0);
+    return static_cast<int> (oversampling.getLatencyInSamples()) + (denoiserInUse.load() ? AiDenoiser::latencySamples : 0);
 }
 
 int VelmorAudioProcessor::computeLatencySamples() const
 {
-    int latency = static_cast<int> (oversampling.getLatencyInSamples());
-
-    if (isOn (params.controlGateMode) && denoiser.isReady())
-        latency += AiDenoiser::latencySamples;
+    int latency = controlLatencySamples();
 
     if (qualityMode.load() == 1)
         latency += linearPhaseEq.getLatencySamples();
 
     return latency;
+}
+
+void VelmorAudioProcessor::reportLatency()
+{
+    const juce::ScopedLock sl (latencyReportLock);
+    setLatencySamples (computeLatencySamples()); // notifies the host only when the value changed
+}
+
+void VelmorAudioProcessor::timerCallback()
+{
+    if (latencyChanged.exchange (false, std::memory_order_acquire))
+        reportLatency();
 }
 
 bool VelmorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -500,7 +514,7 @@ void VelmorAudioProcessor::setQualityMode (int newMode)
 
     qualityMode = newMode;
     writeStoreFile (getQualityModeSettingsFile(), juce::String (newMode));
-    setLatencySamples (computeLatencySamples());
+    reportLatency();
     linearPhaseEq.requestRebuild();
 }
 
@@ -643,11 +657,11 @@ void VelmorAudioProcessor::updateDenoiserLatency()
 {
     const bool inUse = isOn (params.controlGateMode) && denoiser.isReady();
 
-    if (inUse == denoiserInUse)
+    if (inUse == denoiserInUse.load())
         return;
 
     denoiserInUse = inUse;
-    setLatencySamples (computeLatencySamples()); // notifies the host only when the value changed
+    latencyChanged.store (true, std::memory_order_release);
 }
 
 void VelmorAudioProcessor::processControlStage (juce::AudioBuffer<float>& block)

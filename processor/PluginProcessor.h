@@ -44,7 +44,8 @@
 // flagged clear or a zero peak.
 float getPeakLevelDb (const juce::AudioBuffer<float>& buffer);
 
-class VelmorAudioProcessor : public juce::AudioProcessor
+class VelmorAudioProcessor : public juce::AudioProcessor,
+                             private juce::Timer
 {
 public:
     VelmorAudioProcessor();
@@ -102,7 +103,9 @@ public:
 
 private:
     HalfBandOversampler oversampling;
-    bool denoiserInUse = false;
+    // Whether the audio path holds the denoiser's delay: set by the audio thread (and prepareToPlay), read
+    // for the reported latency, which must follow what the audio does rather than the parameter.
+    std::atomic<bool> denoiserInUse { false };
 
     ExpanderGate gateExpander;
     AiDenoiser denoiser;
@@ -245,6 +248,15 @@ private:
     void processInstrumentChannel (juce::AudioBuffer<float>& block);
 
     int controlLatencySamples() const;
+
+    // The framework's latency notification locks and posts a message, so the audio thread only flags a
+    // change of the denoiser's share and the timer reports it. The lock orders the reports of the
+    // message thread and of prepareToPlay, so the last one always holds the current latency.
+    void reportLatency();
+    void timerCallback() override;
+    std::atomic<bool> latencyChanged { false };
+    juce::CriticalSection latencyReportLock;
+    static constexpr int latencyPollMs = 15;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmorAudioProcessor)
 };

@@ -30,6 +30,14 @@ bool waitForCheck (VelmorAudioProcessor& processor, int timeoutMs)
     return processor.updateChecker.isCheckComplete();
 }
 
+int waitForLatency (VelmorAudioProcessor& processor, int expected, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (processor.getLatencySamples() != expected && juce::Time::getMillisecondCounter() < end)
+        pumpMessages (5);
+    return processor.getLatencySamples();
+}
+
 juce::File settingsFolder()
 {
     return getSettingsFolder();

@@ -33,6 +33,10 @@ void pumpMessages (int milliseconds);
 // Pumps the message loop until the processor's update check has its result, or the time is up.
 bool waitForCheck (VelmorAudioProcessor& processor, int timeoutMs = 10000);
 
+// Pumps the message loop until the processor reports that latency, or the time is up; the latency it
+// reports then. A change the audio thread notices reaches the host from the message thread.
+int waitForLatency (VelmorAudioProcessor& processor, int expected, int timeoutMs = 10000);
+
 // Generated signals.
 void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double sampleRate, float amplitude,
                int startSample = 0);

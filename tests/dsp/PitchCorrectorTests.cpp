@@ -11,13 +11,19 @@
 
 using namespace velmor::test::pitch;
 
-// Counts heap allocations made by this test program while counting is on.
+#ifndef VELMOR_SANITIZED
+ #define VELMOR_SANITIZED 0
+#endif
+
+// Counts heap allocations made by this test program while counting is on. Sanitizer builds keep their
+// runtime's own operator new: nothing is replaced, and the count stays zero.
 namespace
 {
 std::atomic<bool> countingAllocations { false };
 std::atomic<int> allocationCount { 0 };
 } // namespace
 
+#if ! VELMOR_SANITIZED
 void* operator new (std::size_t size)
 {
     if (countingAllocations.load())
@@ -31,6 +37,7 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#endif
 
 namespace
 {

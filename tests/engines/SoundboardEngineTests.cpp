@@ -13,13 +13,22 @@
 
 using namespace velmor::test;
 
+#ifndef VELMOR_SANITIZED
+ #define VELMOR_SANITIZED 0
+#endif
+
 //==============================================================================
-// Counts heap allocations made by the thread that asks for it (the test's "audio thread").
+// Counts heap allocations made by the thread that asks for it (the test's "audio thread"). Sanitizer
+// builds keep their runtime's own operator new: nothing is replaced, and the count stays zero.
 namespace
 {
 thread_local bool countAllocations = false;
 thread_local int allocationCount = 0;
+} // namespace
 
+#if ! VELMOR_SANITIZED
+namespace
+{
 void* allocate (std::size_t size)
 {
     if (countAllocations)
@@ -44,6 +53,7 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#endif
 
 namespace
 {

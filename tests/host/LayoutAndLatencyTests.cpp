@@ -105,17 +105,18 @@ TEST_F (PluginHostTest, ReportedLatencyFollowsRateAndGateMode)
     prepare (*plugin, 96000.0, 512);
     EXPECT_EQ (settledLatency (*plugin), oversampler);
 
-    // Switching the mode while playing reaches the host within a block.
+    // Switching the mode while playing: the block notices it, and the host hears of it from the
+    // plug-in's message thread.
     prepare (*plugin, 48000.0, 512);
     setNormalised (*plugin, "control_gate_mode", 0.0f);
     juce::AudioBuffer<float> block (2, 256);
     block.clear();
     process (*plugin, block);
-    EXPECT_EQ (settledLatency (*plugin), oversampler);
+    EXPECT_EQ (waitForLatency (*plugin, oversampler), oversampler);
 
     setNormalised (*plugin, "control_gate_mode", 1.0f);
     process (*plugin, block);
-    EXPECT_EQ (settledLatency (*plugin), oversampler + denoiserLatency);
+    EXPECT_EQ (waitForLatency (*plugin, oversampler + denoiserLatency), oversampler + denoiserLatency);
 }
 
 // Studio mode, a per-user setting read when an instance is made, adds the linear-phase EQ.

@@ -173,6 +173,16 @@ int settledLatency (Instance& instance)
     return instance.getLatencySamples();
 }
 
+int waitForLatency (Instance& instance, int expected)
+{
+    // The host's own copy only: the plug-in's value changes on the plug-in's message thread, and the host
+    // reads it from there when told to.
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (instance.getLatencySamples() != expected && juce::Time::getMillisecondCounter() < end)
+        pumpMessages (5);
+    return instance.getLatencySamples();
+}
+
 void process (Instance& instance, juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
 {
     // Longer host blocks overflow the VST3 wrapper's own scratch buffers: never send one.

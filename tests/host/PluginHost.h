@@ -55,6 +55,11 @@ void pumpMessages (int milliseconds = 20);
 // the host's value equals what the plug-in's audio processor reports, for at most two seconds.
 int settledLatency (Instance& instance);
 
+// Pumps the host's message loop until the host holds that latency, for at most ten seconds; the
+// latency it holds then. A change the plug-in's audio thread notices is reported from the plug-in's
+// message thread, and the host then asks for it on its own.
+int waitForLatency (Instance& instance, int expected);
+
 // One host block through the plug-in; a block longer than the prepared size fails the test
 // instead of reaching the wrapper.
 void process (Instance& instance, juce::AudioBuffer<float>& block);

@@ -166,16 +166,14 @@ TEST_F (PluginHostTest, VaryingBlockLengthsWithinThePreparedSize)
 }
 
 // Host automation arrives inside the process call: applying it must not allocate either. Three
-// passes over every parameter, a few changes per block. The AI gate mode is left alone: its
-// latency change is the subject of the disabled test below.
+// passes over every parameter, a few changes per block.
 TEST_F (PluginHostTest, AutomationWhilePlayingNeverAllocates)
 {
     prepare (*plugin, 48000.0, 128);
 
     std::vector<Parameter*> targets;
     for (const auto& expected : expectedParameters)
-        if (juce::String (expected.id) != "control_gate_mode")
-            targets.push_back (&parameter (*plugin, expected.id));
+        targets.push_back (&parameter (*plugin, expected.id));
 
     constexpr int changesPerBlock = 4;
     const int blocks = 3 * (int) targets.size() / changesPerBlock;
@@ -195,16 +193,18 @@ TEST_F (PluginHostTest, AutomationWhilePlayingNeverAllocates)
     EXPECT_EQ (result.allocations, AllocationCount {});
 }
 
-// Known fault, kept visible: switching the AI gate mode at 48 kHz changes the latency inside the
-// process call, and JUCE 7.0.5 tells the host by posting a message from the audio thread, which
-// allocates.
-TEST_F (PluginHostTest, DISABLED_GateModeSwitchWhilePlayingNeverAllocates)
+// Switching the AI gate mode at 48 kHz changes the latency: the process call only notices it, and the
+// host hears of it from the plug-in's message thread (the framework's notification posts a message,
+// which allocates).
+TEST_F (PluginHostTest, GateModeSwitchWhilePlayingNeverAllocates)
 {
     prepare (*plugin, 48000.0, 128);
+    const int withoutDenoiser = settledLatency (*plugin);
     auto& gateMode = parameter (*plugin, "control_gate_mode");
     auto& gain = parameter (*plugin, "control_gain_db");
 
-    const auto result = play (*plugin, 48000.0, 128, 32, [&] (int b)
+    // Seven switches: the AI mode is on at the end.
+    const auto result = play (*plugin, 48000.0, 128, 28, [&] (int b)
     {
         if (b < warmUpBlocks)
             gain.setValue ((float) b / (float) warmUpBlocks);
@@ -214,6 +214,9 @@ TEST_F (PluginHostTest, DISABLED_GateModeSwitchWhilePlayingNeverAllocates)
 
     expectCleanOutput (result);
     EXPECT_EQ (result.allocations, AllocationCount {});
+    ASSERT_GT (gateMode.getValue(), 0.5f);
+    constexpr int denoiserLatency = 3 * 480 - 1;
+    EXPECT_EQ (waitForLatency (*plugin, withoutDenoiser + denoiserLatency), withoutDenoiser + denoiserLatency);
 }
 
 // The counter must see what the plug-in allocates, not only what this host does: the component's
@@ -237,21 +240,6 @@ TEST_F (PluginHostTest, AllocationCounterSeesThePluginsOwnAllocations)
     EXPECT_EQ (countAllocations ([&] { for (auto& s : samples) s += 1.0f; }).total(), 0u);
 }
 
-namespace
-{
-// What a host may automate freely: everything listed but the AI gate mode, whose latency change
-// from the audio thread is the known fault above.
-std::vector<Parameter*> automatableParameters (Instance& plugin)
-{
-    std::vector<Parameter*> result;
-    auto& gateMode = parameter (plugin, "control_gate_mode");
-    for (auto* p : visibleParameters (plugin))
-        if (p != &gateMode)
-            result.push_back (p);
-    return result;
-}
-} // namespace
-
 // Automation at its finest grain through the wrapper: a new random value for every parameter in
 // every block of 32 samples, every module on, for one second.
 TEST_F (PluginHostTest, RandomAutomationEvery32Samples)
@@ -259,7 +247,7 @@ TEST_F (PluginHostTest, RandomAutomationEvery32Samples)
     switchEveryModuleOn (*plugin);
     prepare (*plugin, 44100.0, 32);
 
-    const auto targets = automatableParameters (*plugin);
+    const auto targets = visibleParameters (*plugin);
     juce::Random random (32);
 
     const auto result = play (*plugin, 44100.0, 32, 44100 / 32, [&] (int)
@@ -279,7 +267,7 @@ TEST_F (PluginHostTest, BackgroundThreadSetsParametersWhileAudioPlays)
     switchEveryModuleOn (*plugin);
     prepare (*plugin, 48000.0, 64);
 
-    const auto targets = automatableParameters (*plugin);
+    const auto targets = visibleParameters (*plugin);
     std::atomic<bool> firstRoundDone { false }, counting { false }, finished { false };
 
     std::thread background ([&]

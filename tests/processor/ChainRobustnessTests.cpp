@@ -6,10 +6,10 @@
 // The whole chain as a host drives it, checked for what must hold whatever each unit does: finite,
 // normal output below the limiter's clip level, and no heap traffic while processing. These
 // scenarios are also the realtime sanitizer's (processBlock is marked nonblocking there), so they
-// keep to what a host does between blocks: parameters change between calls, never inside one, and
-// the AI gate is chosen before prepareToPlay. Switching it while playing changes the latency inside
-// processBlock, where JUCE 7.0.5's AudioProcessor::setLatencySamples takes the listener lock for
-// each listener and the VST3 wrapper's listener posts a message, which allocates.
+// keep to what a host does between blocks: parameters change between calls, never inside one.
+// Switching the AI gate while playing changes the latency; processBlock only notices it and the
+// message thread tells the host, because JUCE 7.0.5's AudioProcessor::setLatencySamples takes the
+// listener lock for each listener and the VST3 wrapper's listener posts a message, which allocates.
 using namespace velmor::test;
 
 namespace
@@ -132,6 +132,7 @@ void expectClean (const PlayResult& result)
 }
 
 class ChainRobustness : public SettingsTest, public testing::WithParamInterface<ChainCase> {};
+class ChainLatencyReport : public SettingsTest {};
 } // namespace
 
 // Each rate with blocks from 1 to 2048, prepared again for every size without a release in between,
@@ -176,9 +177,8 @@ TEST_P (ChainRobustness, ParametersSweptBetweenBlocks)
 
     std::vector<juce::AudioProcessorParameter*> knobs;
     for (auto* parameter : processor->getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            if (withId->paramID != ParamIDs::controlGateMode) // its latency change is described above
-                knobs.push_back (parameter);
+        if (dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter) != nullptr)
+            knobs.push_back (parameter);
 
     for (int step = 0; step <= 8; ++step)
     {
@@ -196,31 +196,56 @@ INSTANTIATE_TEST_SUITE_P (Chains, ChainRobustness,
                                            ChainCase { Chain::everyModuleOn, juce::AudioProcessor::wrapperType_Standalone }),
                           [] (const testing::TestParamInfo<ChainCase>& info) { return caseName (info.param); });
 
-#if defined(__has_feature)
- #if __has_feature(realtime_sanitizer)
-// Under the realtime sanitizer: it does watch processBlock, and it stops the framework's latency
-// notification described at the top as soon as anyone listens (a host's wrapper always does).
-TEST (ChainUnderRealtimeSanitizer, CatchesTheLatencyChangeInsideProcessBlock)
+// A host's wrapper always listens. Each switch of the AI gate while playing at 48 kHz reaches the
+// listener on the message thread, never inside processBlock, which neither allocates nor (under the
+// realtime sanitizer) locks.
+TEST_F (ChainLatencyReport, GateSwitchesWhilePlayingReachTheListenerFromTheMessageThread)
 {
-    GTEST_FLAG_SET (death_test_style, "threadsafe");
-
-    EXPECT_DEATH ({
-        struct Listener : juce::AudioProcessorListener
+    struct Listener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
         {
-            void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-            void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        } listener;
+            if (! details.latencyChanged)
+                return;
+            ++changes;
+            if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+                ++offMessageThread;
+        }
+        int changes = 0, offMessageThread = 0;
+    } listener;
 
-        auto processor = makeProcessor();
-        processor->addListener (&listener);
-        processor->prepareToPlay (48000.0, 128);
-        setParameter (*processor, ParamIDs::controlGateMode, 1.0f);
+    auto processor = makeProcessor();
+    processor->addListener (&listener);
+    processor->prepareToPlay (48000.0, 128);
+    const int withoutDenoiser = processor->getLatencySamples();
+    listener.changes = 0;
 
-        juce::AudioBuffer<float> block (2, 128);
-        block.clear();
-        juce::MidiBuffer midi;
-        processor->processBlock (block, midi);
-    }, "RealtimeSanitizer.*pthread_mutex_lock");
+    TestSignal signal (48000.0);
+    juce::AudioBuffer<float> block (2, 128);
+    juce::MidiBuffer midi;
+    int allocations = 0;
+
+    for (int change = 1; change <= 6; ++change)
+    {
+        const bool aiMode = change % 2 == 1;
+        setParameter (*processor, ParamIDs::controlGateMode, aiMode ? 1.0f : 0.0f);
+
+        for (int b = 0; b < 4; ++b)
+        {
+            signal.fill (block);
+            ScopedAllocationCounter counter;
+            processor->processBlock (block, midi);
+            allocations += counter.get();
+        }
+        EXPECT_EQ (listener.changes, change - 1) << "reported inside processBlock";
+
+        const int expected = withoutDenoiser + (aiMode ? AiDenoiser::latencySamples : 0);
+        EXPECT_EQ (waitForLatency (*processor, expected), expected) << "change " << change;
+        EXPECT_EQ (listener.changes, change);
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (listener.offMessageThread, 0);
+    processor->removeListener (&listener);
 }
- #endif
-#endif

@@ -311,20 +311,71 @@ TEST_F (LatencyTest, ChangesReachTheHostOnce)
     processor->setQualityMode (1);
     EXPECT_EQ (listener.latencyChanges, 1);
 
-    // Switching the AI mode off is seen in the very next block.
+    // Switching the AI mode off is seen in the very next block, and reported from the message thread.
     setParameter (*processor, "control_gate_mode", 0.0f);
     juce::AudioBuffer<float> block (2, 128);
     block.clear();
     juce::MidiBuffer midi;
     processor->processBlock (block, midi);
-    EXPECT_EQ (processor->getLatencySamples(), withDenoiser + 511 - AiDenoiser::latencySamples);
+    EXPECT_EQ (waitForLatency (*processor, withDenoiser + 511 - AiDenoiser::latencySamples),
+               withDenoiser + 511 - AiDenoiser::latencySamples);
     processor->processBlock (block, midi);
+    pumpMessages (50);
     EXPECT_EQ (listener.latencyChanges, 2);
 
     processor->setQualityMode (0);
     EXPECT_EQ (processor->getLatencySamples(), withDenoiser - AiDenoiser::latencySamples);
     EXPECT_EQ (listener.latencyChanges, 3);
     processor->removeListener (&listener);
+}
+
+// A gate-mode change that a block notices and studio-mode switches on the message thread, in several
+// orders, the timer's report coming before or after them: once the messages are through, the host holds
+// the latency of the modes in force.
+TEST_F (LatencyTest, EndsRightAfterGateAndStudioSwitchesInAnyOrder)
+{
+    enum Step { flipGate, block, flipStudio, reported };
+    struct Case { const char* name; std::vector<Step> steps; };
+    const Case cases[] = {
+        { "gate noticed, studio before the report", { flipGate, block, flipStudio } },
+        { "studio, then gate noticed", { flipStudio, flipGate, block } },
+        { "gate set, studio, then noticed", { flipGate, flipStudio, block } },
+        { "gate set and back before a block, studio between", { flipGate, flipStudio, flipGate, block } },
+        { "gate reported, studio, gate back", { flipGate, block, reported, flipStudio, flipGate, block } },
+        { "gate twice before a report, studio twice", { flipGate, block, flipStudio, flipGate, block, flipStudio } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        clearSettingsFolder(); // the last case's studio mode stays in the settings
+        auto processor = makeProcessor();
+        bool aiMode = true;
+        int quality = 0;
+        setParameter (*processor, "control_gate_mode", 1.0f);
+        processor->prepareToPlay (48000.0, 128);
+        const int base = processor->getLatencySamples() - AiDenoiser::latencySamples;
+
+        const auto inForce = [&] { return base + (aiMode ? AiDenoiser::latencySamples : 0) + (quality == 1 ? 511 : 0); };
+
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        for (const auto step : c.steps)
+        {
+            switch (step)
+            {
+                case flipGate: aiMode = ! aiMode; setParameter (*processor, "control_gate_mode", aiMode ? 1.0f : 0.0f); break;
+                case block: buffer.clear(); processor->processBlock (buffer, midi); break;
+                case flipStudio: quality = 1 - quality; processor->setQualityMode (quality); break;
+                case reported: ASSERT_EQ (waitForLatency (*processor, inForce()), inForce()); break;
+            }
+        }
+
+        const int expected = inForce();
+        EXPECT_EQ (waitForLatency (*processor, expected), expected);
+        pumpMessages (50);
+        EXPECT_EQ (processor->getLatencySamples(), expected);
+    }
 }
 
 TEST_F (LatencyTest, PreparingAgainAtAnotherRateDropsTheDenoiserShare)
