@@ -27,20 +27,30 @@ LoFiVoiceFilter::LoFiVoiceFilter()
         filters[(size_t) i].coefficients = lowPass;
     filters[peakL].coefficients = peak;
     filters[peakR].coefficients = peak;
+    mixNow.setTargetAndSnap (mix);
+    peakGainDbNow.setTargetAndSnap (peakGainDb);
     reset();
 }
 
 void LoFiVoiceFilter::prepare (double rate)
 {
     sampleRate = rate;
+    mixNow.prepare (rate);
+    peakGainDbNow.prepare (rate);
+    fade.prepare ((int) std::lround (switchFadeSeconds * rate));
+    fillSamples = (int) std::lround (fillSeconds * rate);
     updateFilters();
     reset();
+    startsWithTheAudio = true;
 }
 
 void LoFiVoiceFilter::reset() noexcept
 {
     for (auto& filter : filters)
         filter.reset();
+    fade.reset();
+    filled = 0;
+    startsWithTheAudio = false;
 }
 
 void LoFiVoiceFilter::setMix (float newMix) noexcept
@@ -58,7 +68,7 @@ void LoFiVoiceFilter::setAmount (float newAmount) noexcept
         return;
 
     peakGainDb = gain;
-    updatePeakFilter();
+    peakGainDbNow.setTarget (gain);
 }
 
 void LoFiVoiceFilter::setTelephone() noexcept
@@ -91,12 +101,13 @@ void LoFiVoiceFilter::updateFilters() noexcept
 {
     *filters[highPassL1].coefficients = dspmath::makeHighPass (sampleRate, highPassHz);
     *filters[lowPassL1].coefficients = dspmath::makeLowPass (sampleRate, lowPassHz);
-    updatePeakFilter();
+    peakGainDbNow.setTargetAndSnap (peakGainDb);
+    designPeak (peakGainDb);
 }
 
-void LoFiVoiceFilter::updatePeakFilter() noexcept
+void LoFiVoiceFilter::designPeak (float gainDb) noexcept
 {
-    *filters[peakL].coefficients = dspmath::makePeak (sampleRate, peakHz, peakQ, peakGainDb);
+    *filters[peakL].coefficients = dspmath::makePeak (sampleRate, peakHz, peakQ, gainDb);
 }
 
 float LoFiVoiceFilter::applyDrive (float x) const noexcept
@@ -106,11 +117,37 @@ float LoFiVoiceFilter::applyDrive (float x) const noexcept
 
 void LoFiVoiceFilter::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (! enabled)
+    if (enabled && fade.isAtRest())
+    {
+        // Starting again: empty filters, and the settings at once, since the voice passes until they ring in.
+        const bool withTheAudio = startsWithTheAudio;
+        reset();
+        mixNow.setTargetAndSnap (mix);
+        peakGainDbNow.setTargetAndSnap (peakGainDb);
+        designPeak (peakGainDb);
+        if (withTheAudio)
+        {
+            fade.setFull();
+            filled = fillSamples;
+        }
+    }
+    startsWithTheAudio = false;
+    fade.setOn (enabled);
+
+    if (fade.isAtRest())
         return;
+
+    mixNow.setTarget (mix);
 
     const int channels = juce::jmin (buffer.getNumChannels(), 2);
     const int numSamples = buffer.getNumSamples();
+    if (! (fade.isFull() && mixNow.isSettled() && peakGainDbNow.isSettled()))
+    {
+        processMoving (buffer, channels);
+        return;
+    }
+
+    const float wet = mixNow.getCurrent();
 
     for (int ch = 0; ch < channels; ++ch)
     {
@@ -131,7 +168,41 @@ void LoFiVoiceFilter::process (juce::AudioBuffer<float>& buffer) noexcept
             if (steep)
                 y = lp2.processSample (y);
             y = applyDrive (peak.processSample (y));
-            data[i] = (1.0f - mix) * x + mix * y;
+            data[i] = (1.0f - wet) * x + wet * y;
+        }
+    }
+}
+
+void LoFiVoiceFilter::processMoving (juce::AudioBuffer<float>& buffer, int channels) noexcept
+{
+    auto* const* data = buffer.getArrayOfWritePointers();
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        if (! peakGainDbNow.isSettled())
+        {
+            const float gainDb = peakGainDbNow.next();
+            if (--peakCountdown <= 0 || peakGainDbNow.isSettled())
+            {
+                peakCountdown = peakUpdateSamples;
+                designPeak (gainDb);
+            }
+        }
+
+        const float wet = fade.next (filled >= fillSamples) * mixNow.next();
+        filled = juce::jmin (filled + 1, fillSamples);
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float x = dspmath::finiteOrZero (data[ch][i]);
+            float y = filters[(size_t) (highPassL1 + ch)].processSample (x);
+            if (steep)
+                y = filters[(size_t) (highPassL2 + ch)].processSample (y);
+            y = filters[(size_t) (lowPassL1 + ch)].processSample (y);
+            if (steep)
+                y = filters[(size_t) (lowPassL2 + ch)].processSample (y);
+            y = applyDrive (filters[(size_t) (peakL + ch)].processSample (y));
+            data[ch][i] = (1.0f - wet) * x + wet * y;
         }
     }
 }

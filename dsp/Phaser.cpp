@@ -17,6 +17,10 @@ void Phaser::prepare (double rate)
 {
     sampleRate = rate;
     lfoIncrement = rate > 0.0 ? twoPi * lfoHz / (float) rate : 0.0f;
+    mixNow.prepare (rate);
+    feedbackNow.prepare (rate);
+    fade.prepare ((int) std::lround (switchFadeSeconds * rate));
+    fillSamples = (int) std::lround (fillSeconds * rate);
     reset();
 }
 
@@ -25,6 +29,8 @@ void Phaser::reset() noexcept
     states.fill (0.0f);
     lastOutputL = lastOutputR = 0.0f;
     lfoPhase = 0.0f;
+    fade.reset();
+    filled = 0;
 }
 
 void Phaser::setFeedback (float amount) noexcept
@@ -39,15 +45,32 @@ void Phaser::setMix (float amount) noexcept
 
 void Phaser::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (mix <= 0.0f || buffer.getNumChannels() == 0)
+    if (buffer.getNumChannels() == 0)
         return;
+
+    const bool on = mix > 0.0f;
+    if (on && fade.isAtRest())
+    {
+        reset(); // after a pause the stages would ring with what they held
+        mixNow.setTargetAndSnap (mix);
+        feedbackNow.setTargetAndSnap (feedback);
+    }
+    fade.setOn (on);
+
+    if (fade.isAtRest())
+        return;
+
+    if (on)
+        mixNow.setTarget (mix); // fading out, the phaser keeps the mix it had
+    feedbackNow.setTarget (feedback);
+    const bool settled = fade.isFull() && mixNow.isSettled() && feedbackNow.isSettled();
 
     const float fs = (float) sampleRate;
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    auto runChannel = [this] (float x, float a, float* s, float& lastOutput) noexcept {
-        float v = x + lastOutput * feedback;
+    auto runChannel = [] (float x, float a, float g, float wet, float* s, float& lastOutput) noexcept {
+        float v = x + lastOutput * g;
         for (int stage = 0; stage < numStages; ++stage)
         {
             const float y = v * a + s[stage];
@@ -55,7 +78,7 @@ void Phaser::process (juce::AudioBuffer<float>& buffer) noexcept
             v = y;
         }
         lastOutput = v;
-        return (1.0f - mix) * x + mix * v;
+        return (1.0f - wet) * x + wet * v;
     };
 
     for (int n = 0; n < buffer.getNumSamples(); ++n)
@@ -68,8 +91,16 @@ void Phaser::process (juce::AudioBuffer<float>& buffer) noexcept
         const float t = std::tan (juce::MathConstants<float>::pi * juce::jmin (fa, 0.45f * fs) / fs);
         const float a = (t - 1.0f) / (t + 1.0f);
 
-        left[n] = runChannel (dspmath::finiteOrZero (left[n]), a, states.data(), lastOutputL);
+        float g = feedbackNow.getCurrent(), wet = mixNow.getCurrent();
+        if (! settled)
+        {
+            g = feedbackNow.next();
+            wet = fade.next (filled >= fillSamples) * mixNow.next();
+            filled = juce::jmin (filled + 1, fillSamples);
+        }
+
+        left[n] = runChannel (dspmath::finiteOrZero (left[n]), a, g, wet, states.data(), lastOutputL);
         if (right != nullptr)
-            right[n] = runChannel (dspmath::finiteOrZero (right[n]), a, states.data() + numStages, lastOutputR);
+            right[n] = runChannel (dspmath::finiteOrZero (right[n]), a, g, wet, states.data() + numStages, lastOutputR);
     }
 }

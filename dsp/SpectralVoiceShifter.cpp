@@ -54,6 +54,7 @@ void SpectralVoiceShifter::prepare (double rate)
     powerSmoothing = dspmath::onePoleStepSize (0.08, rate);
     gainSmoothing = dspmath::onePoleStepSize (0.01, rate);
     fade.prepare ((int) std::lround (switchFadeSeconds * rate));
+    runningMix.prepare (rate);
     reset();
 }
 
@@ -132,8 +133,11 @@ void SpectralVoiceShifter::process (juce::AudioBuffer<float>& buffer) noexcept
     if (mix > 0.0f)
     {
         if (fade.isAtRest())
+        {
             clearRings(); // starting after a pause: the rings hold audio from before it
-        runningMix = mix;
+            runningMix.setTargetAndSnap (mix);
+        }
+        runningMix.setTarget (mix);
     }
     fade.setOn (mix > 0.0f);
 
@@ -178,9 +182,10 @@ void SpectralVoiceShifter::process (juce::AudioBuffer<float>& buffer) noexcept
                                  : loudnessGain;
         loudnessGain += gainSmoothing * (target - loudnessGain);
 
-        const float shaped = runningMix * loudnessGain * wet;
-        const float outL = (1.0f - runningMix) * oldL + shaped;
-        const float outR = (1.0f - runningMix) * oldR + shaped;
+        const float m = runningMix.next();
+        const float shaped = m * loudnessGain * wet;
+        const float outL = (1.0f - m) * oldL + shaped;
+        const float outR = (1.0f - m) * oldR + shaped;
 
         // Until the rings have filled, and while it fades, the input shares the output.
         const float weight = fade.next (filled >= fillSamples);

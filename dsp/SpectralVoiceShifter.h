@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "GainRamp.h"
 #include "RealFft.h"
 #include "SwitchFade.h"
 
@@ -22,10 +23,11 @@ public:
     static constexpr int hopSize = frameSize / 4;
     static constexpr int binCount = frameSize / 2 + 1;
     static constexpr int dryDelaySamples = frameSize;
-    // Switched on from rest, the input passes unchanged until the rings hold this much (the first frame and
-    // the first part of its overlap-add), then the shifter's output fades in over switchFadeSeconds.
-    // Switched off (mix 0), its output fades out over the same time, and then the shifter rests.
-    static constexpr int fillSamples = frameSize + hopSize / 2;
+    // Switched on from rest, the input passes unchanged until the rings hold this much (by then the first
+    // frame, which has no phase history and overlaps nothing, has left the output), then the shifter's output
+    // fades in over switchFadeSeconds. Switched off (mix 0), its output fades out over the same time, and then
+    // the shifter rests. While it runs, a new mix glides over GainRamp's time.
+    static constexpr int fillSamples = 2 * frameSize;
     static constexpr double switchFadeSeconds = 0.02;
 
     SpectralVoiceShifter();
@@ -91,7 +93,7 @@ private:
 
     // Where the output stands between the input and the shifted signal; the mix in use while it fades out.
     SwitchFade fade;
-    float runningMix = 0.0f;
+    GainRamp runningMix;
     int filled = 0;
 
     JUCE_DECLARE_NON_COPYABLE (SpectralVoiceShifter)

@@ -27,6 +27,8 @@ void StereoChorus::prepare (double rate)
     lineR.assign (size, 0.0f);
     lfoIncrement = fs > 0.0f ? twoPi * lfoHz / fs : 0.0f;
     fade.prepare ((int) std::lround (switchFadeSeconds * rate));
+    runningMix.prepare (rate);
+    runningDepth.prepare (rate, depthGlideSeconds);
     reset();
 }
 
@@ -80,13 +82,19 @@ void StereoChorus::process (juce::AudioBuffer<float>& buffer) noexcept
     if (mix > 0.0f)
     {
         if (fade.isAtRest())
+        {
             clearLines();
-        runningMix = mix;
+            runningMix.setTargetAndSnap (mix);
+            runningDepth.setTargetAndSnap (depth);
+        }
+        runningMix.setTarget (mix);
     }
     fade.setOn (mix > 0.0f);
 
     if (fade.isAtRest())
         return;
+
+    runningDepth.setTarget (depth);
 
     const int size = (int) lineL.size();
     auto* left = buffer.getWritePointer (0);
@@ -100,14 +108,16 @@ void StereoChorus::process (juce::AudioBuffer<float>& buffer) noexcept
         advance (lfoPhaseL, lfoIncrement);
         advance (lfoPhaseR, lfoIncrement);
 
-        const float valueL = readLine (lineL, writePositionL, centreDelayMs + depth * std::sin (lfoPhaseL));
-        const float valueR = readLine (lineR, writePositionR, centreDelayMs + depth * std::sin (lfoPhaseR));
+        const float depthMs = runningDepth.next();
+        const float valueL = readLine (lineL, writePositionL, centreDelayMs + depthMs * std::sin (lfoPhaseL));
+        const float valueR = readLine (lineR, writePositionR, centreDelayMs + depthMs * std::sin (lfoPhaseR));
 
         lineL[(size_t) writePositionL] = xl;
         lineR[(size_t) writePositionR] = xr;
 
-        const float outL = (1.0f - runningMix) * xl + runningMix * valueL;
-        const float outR = (1.0f - runningMix) * xr + runningMix * valueR;
+        const float m = runningMix.next();
+        const float outL = (1.0f - m) * xl + m * valueL;
+        const float outR = (1.0f - m) * xr + m * valueR;
         const float w = fade.next (filled >= size);
         filled = juce::jmin (filled + 1, size);
         left[n] = w >= 1.0f ? outL : xl + w * (outL - xl);

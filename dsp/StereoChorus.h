@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GainRamp.h"
 #include "SwitchFade.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -12,8 +13,11 @@ class StereoChorus
 public:
     void prepare (double rate);
     // Switched on from rest (mix above 0), the voice passes unchanged until the lines have filled, then the
-    // chorus fades in over switchFadeSeconds; switched off (mix 0), it fades out over the same time.
+    // chorus fades in over switchFadeSeconds; switched off (mix 0), it fades out over the same time. While it
+    // runs, a new mix glides over GainRamp's time and a new depth over depthGlideSeconds, so the delays never
+    // jump.
     static constexpr double switchFadeSeconds = 0.01;
+    static constexpr double depthGlideSeconds = 0.05;
 
     // Empties the lines; the Motion stage calls it when the chorus runs again after blocks without it.
     void reset() noexcept;
@@ -23,6 +27,8 @@ public:
 
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
+    bool isAtRest() const noexcept { return fade.isAtRest(); }
+    bool isFull() const noexcept { return fade.isFull(); }
     float getDepthMs() const noexcept { return depth; }
     int getLineSize() const noexcept { return (int) lineL.size(); }
 
@@ -41,6 +47,6 @@ private:
     // Where the output stands between the input and the chorus, and the mix in use while it fades out. After
     // a pause the lines start empty instead of replaying what they held.
     SwitchFade fade;
-    float runningMix = 0.0f;
+    GainRamp runningMix, runningDepth;
     int filled = 0;
 };

@@ -5,6 +5,7 @@
 namespace
 {
 constexpr float centreDelayMs = 7.0f;
+constexpr float largestDepthMs = 6.0f;
 constexpr float lfoHz = 0.3f;
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 } // namespace
@@ -15,7 +16,13 @@ void StereoWidener::prepare (double rate)
     const float fs = (float) rate;
     buffer.assign ((size_t) (4 + juce::jmax (0, (int) (0.015f * fs))), 0.0f);
     lfoIncrement = fs > 0.0f ? twoPi * lfoHz / fs : 0.0f;
+    mixNow.prepare (rate);
+    depthNow.prepare (rate, depthGlideSeconds);
+    fade.prepare ((int) std::lround (switchFadeSeconds * rate));
+    // The longest delay and the read's neighbour.
+    fillSamples = juce::jmin ((int) buffer.size(), (int) std::ceil ((centreDelayMs + largestDepthMs) * 0.001f * fs) + 2);
     reset();
+    startsWithTheAudio = true;
 }
 
 void StereoWidener::reset() noexcept
@@ -23,6 +30,9 @@ void StereoWidener::reset() noexcept
     std::fill (buffer.begin(), buffer.end(), 0.0f);
     writePosition = 0;
     lfoPhase = 0.0f;
+    fade.reset();
+    filled = 0;
+    startsWithTheAudio = false;
 }
 
 void StereoWidener::setMix (float amount) noexcept
@@ -37,8 +47,30 @@ void StereoWidener::setDepth (float amount) noexcept
 
 void StereoWidener::process (juce::AudioBuffer<float>& block) noexcept
 {
-    if (! enabled || block.getNumChannels() < 2 || buffer.empty())
+    if (block.getNumChannels() < 2 || buffer.empty())
         return;
+
+    if (enabled && fade.isAtRest())
+    {
+        const bool withTheAudio = startsWithTheAudio;
+        reset();
+        mixNow.setTargetAndSnap (mix);
+        depthNow.setTargetAndSnap (depth);
+        if (withTheAudio)
+        {
+            fade.setFull();
+            filled = fillSamples;
+        }
+    }
+    startsWithTheAudio = false;
+    fade.setOn (enabled);
+
+    if (fade.isAtRest())
+        return;
+
+    mixNow.setTarget (mix);
+    depthNow.setTarget (depth);
+    const bool settled = fade.isFull() && mixNow.isSettled() && depthNow.isSettled();
 
     const int size = (int) buffer.size();
     const float samplesPerMs = 0.001f * (float) sampleRate;
@@ -52,7 +84,8 @@ void StereoWidener::process (juce::AudioBuffer<float>& block) noexcept
         if (lfoPhase > twoPi)
             lfoPhase -= twoPi;
 
-        float r = (float) writePosition - (centreDelayMs + depth * std::sin (lfoPhase)) * samplesPerMs;
+        const float depthMs = settled ? depthNow.getCurrent() : depthNow.next();
+        float r = (float) writePosition - (centreDelayMs + depthMs * std::sin (lfoPhase)) * samplesPerMs;
         while (r < 0.0f)
             r += (float) size;
 
@@ -65,7 +98,14 @@ void StereoWidener::process (juce::AudioBuffer<float>& block) noexcept
         const float delayed = (1.0f - f) * buffer[(size_t) index] + f * buffer[(size_t) next];
 
         buffer[(size_t) writePosition] = x;
-        right[i] = (1.0f - 0.5f * mix) * x + 0.5f * mix * delayed;
+
+        float wet = mixNow.getCurrent();
+        if (! settled)
+        {
+            wet = fade.next (filled >= fillSamples) * mixNow.next();
+            filled = juce::jmin (filled + 1, fillSamples);
+        }
+        right[i] = (1.0f - 0.5f * wet) * x + 0.5f * wet * delayed;
 
         if (++writePosition >= size)
             writePosition = 0;

@@ -19,6 +19,7 @@ void VoiceDoubler::prepare (double rate)
     voiceBuffer.setSize (2, scratchSize, false, true, true);
     sumBuffer.setSize (2, scratchSize, false, true, true);
     fade.prepare ((int) std::lround (switchFadeSeconds * rate));
+    runningMix.prepare (rate);
     reset();
 }
 
@@ -30,12 +31,17 @@ void VoiceDoubler::reset() noexcept
 
 void VoiceDoubler::clearVoices() noexcept
 {
-    for (auto& voice : voices)
-        voice.reset();
+    // Each copy starts at its own detune rather than gliding there from where it stopped.
     lfoPhase = 0.0f;
+    for (int i = 0; i < (int) voices.size(); ++i)
+    {
+        voices[(size_t) i].setTargetRatio (voiceRatio (i, 0.0f));
+        voices[(size_t) i].reset();
+    }
     filled = 0;
-    // The copies stay within about 50 cents of the voice.
-    fillSamples = voices[0].getFillSamples (1.03f);
+    // The copies stay within about 50 cents of the voice. They start in step, and until their detunes have
+    // drifted them apart their first grains add up as one, louder than they will sound: that passes unheard.
+    fillSamples = voices[0].getFillSamples (1.03f) + (int) std::lround (settleSeconds * sampleRate);
 }
 
 void VoiceDoubler::setAmount (float amount) noexcept
@@ -72,6 +78,13 @@ void VoiceDoubler::updateDetune() noexcept
     lfoDepth = depth * lfoDepthPerDepth;
 }
 
+float VoiceDoubler::voiceRatio (int voice, float lfoCents) const noexcept
+{
+    const float ratio = std::pow (2.0f, (lfoCents + runningDepth * baseCents[(size_t) voice]) / 1200.0f);
+    // At exactly 1 the shifter would step aside and pass its input undelayed; a hair off, it stays in line.
+    return ratio == 1.0f ? std::nextafter (1.0f, 2.0f) : ratio;
+}
+
 void VoiceDoubler::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     if (buffer.getNumChannels() == 0 || voiceBuffer.getNumSamples() == 0)
@@ -81,10 +94,13 @@ void VoiceDoubler::process (juce::AudioBuffer<float>& buffer) noexcept
     const bool wanted = mix > 0.0f && depth > 0.0f;
     if (wanted)
     {
-        if (fade.isAtRest())
-            clearVoices();
-        runningMix = mix;
         runningDepth = depth;
+        if (fade.isAtRest())
+        {
+            clearVoices();
+            runningMix.setTargetAndSnap (mix);
+        }
+        runningMix.setTarget (mix);
     }
     fade.setOn (wanted);
 
@@ -137,7 +153,7 @@ void VoiceDoubler::processSlice (juce::AudioBuffer<float>& buffer, int start, in
         for (int c = 0; c < ch; ++c)
             view.copyFrom (c, 0, buffer, c, start, numSamples);
 
-        voice.setTargetRatio (std::pow (2.0f, (lfo + runningDepth * baseCents[(size_t) i]) / 1200.0f));
+        voice.setTargetRatio (voiceRatio (i, lfo));
         voice.setWetMix (1.0f);
         voice.process (view);
 
@@ -155,11 +171,12 @@ void VoiceDoubler::processSlice (juce::AudioBuffer<float>& buffer, int start, in
     {
         const float w = fade.next (filled >= fillSamples);
         filled = juce::jmin (filled + 1, fillSamples);
-        const float outL = (1.0f - runningMix) * left[n] + runningMix * (sumLeft[n] * voiceScale);
+        const float m = runningMix.next();
+        const float outL = (1.0f - m) * left[n] + m * (sumLeft[n] * voiceScale);
         left[n] = w >= 1.0f ? outL : left[n] + w * (outL - left[n]);
         if (right != nullptr)
         {
-            const float outR = (1.0f - runningMix) * right[n] + runningMix * (sumRight[n] * voiceScale);
+            const float outR = (1.0f - m) * right[n] + m * (sumRight[n] * voiceScale);
             right[n] = w >= 1.0f ? outR : right[n] + w * (outR - right[n]);
         }
     }

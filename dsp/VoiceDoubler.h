@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GainRamp.h"
 #include "SwitchFade.h"
 #include "WsolaPitchShifter.h"
 
@@ -13,10 +14,12 @@ class VoiceDoubler
 {
 public:
     static constexpr int scratchSize = 8192; // longer blocks run in slices of this length
-    // Switched on from rest (mix and amount above 0), the voice passes unchanged until every copy has its
-    // first grain, then the copies fade in over switchFadeSeconds; switched off (either of them 0), they fade
-    // out over the same time with the last detune, and then the doubler rests.
+    // Switched on from rest (mix and amount above 0), the voice passes unchanged until every copy has had its
+    // first grain and settleSeconds more, then the copies fade in over switchFadeSeconds; switched off (either of them 0), they fade
+    // out over the same time with the last detune, and then the doubler rests. While it runs, a new mix
+    // glides over GainRamp's time and a new detune over the shifters' glide.
     static constexpr double switchFadeSeconds = 0.01;
+    static constexpr double settleSeconds = 0.02;
 
     void prepare (double rate);
     // Empties the voices and rests; the Motion stage calls it when the doubler runs again after blocks without it.
@@ -30,6 +33,8 @@ public:
 
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
+    bool isAtRest() const noexcept { return fade.isAtRest(); }
+    bool isFull() const noexcept { return fade.isFull(); }
     int getVoiceCount() const noexcept { return voiceCount; }
     float getDetuneCents (int voice) const noexcept { return detuneCents[(size_t) voice]; }
     float getLfoDepthCents() const noexcept { return lfoDepth; }
@@ -38,6 +43,7 @@ public:
 private:
     void updateDetune() noexcept;
     void clearVoices() noexcept;
+    float voiceRatio (int voice, float lfoCents) const noexcept;
     void processSlice (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
 
     std::array<WsolaPitchShifter, 3> voices;
@@ -56,6 +62,7 @@ private:
     // Where the output stands between the input and the doubled voice, with the mix and depth in use while it
     // fades out. After a pause the voices start empty instead of replaying old audio.
     SwitchFade fade;
-    float runningMix = 0.0f, runningDepth = 0.0f;
+    GainRamp runningMix;
+    float runningDepth = 0.0f;
     int filled = 0, fillSamples = 0;
 };

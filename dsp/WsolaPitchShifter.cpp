@@ -105,7 +105,7 @@ void WsolaPitchShifter::emit (float left, float right) noexcept
     ++outputWriteCount;
 }
 
-bool WsolaPitchShifter::grainStep() noexcept
+bool WsolaPitchShifter::grainStep (bool outputDry) noexcept
 {
     const int w = window > 3 ? window : 4;
     const int overlap = juce::jmax (1, w / 4);
@@ -113,13 +113,22 @@ bool WsolaPitchShifter::grainStep() noexcept
     const int hop = w - overlap;
     const int radius = juce::jmax (0, w / 4);
 
-    const auto o = (std::int64_t) std::llround (analysisPosition);
+    auto o = (std::int64_t) std::llround (analysisPosition);
     if (o < 0)
         return false;
 
     const int t = tailLength;
     if (resampledCount < o + radius + juce::jmax (w, t))
-        return false;
+    {
+        // Not all of the search has come in. When the output has nothing left, the grain is searched in what
+        // has (the search still lines it up with the tail), and the analysis goes on from there: a gap would
+        // be a click.
+        const std::int64_t latest = resampledCount - radius - juce::jmax (w, t);
+        if (! outputDry || ! hasTail || latest < 0)
+            return false;
+        o = juce::jmin (o, latest);
+        analysisPosition = (double) o;
+    }
 
     auto res = [this] (std::vector<float>& ring, std::int64_t index) -> float& {
         return ring[dspmath::ringIndex (index, resampledRingSize)];
@@ -261,9 +270,11 @@ void WsolaPitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept
             }
         }
 
-        while (grainStep())
+        while (grainStep (false))
         {
         }
+        if (outputReadCount >= outputWriteCount)
+            grainStep (true);
 
         float wetL = 0.0f, wetR = 0.0f;
         if (outputReadCount < outputWriteCount)

@@ -8,8 +8,9 @@
 
 // Stereo pitch shifter without a change of duration: the input is resampled at the pitch ratio, and
 // waveform-similarity overlap-add (grains aligned by normalised cross-correlation, raised-cosine
-// crossfades) brings it back to real time. Ratio changes glide linearly over 10 ms. Used by the voice
-// doubler and by the instrument reverb's Shimmer.
+// crossfades) brings it back to real time. Ratio changes glide linearly over 10 ms. The output never runs
+// dry once it has started: a grain that would come late is taken from the latest input instead. Used by the
+// voice doubler and by the instrument reverb's Shimmer.
 class WsolaPitchShifter
 {
 public:
@@ -40,7 +41,8 @@ public:
 
 private:
     bool isBypassed() const noexcept;
-    bool grainStep() noexcept;
+    // One grain when its search has come in, or, outputDry, the latest grain that has.
+    bool grainStep (bool outputDry) noexcept;
     void emit (float left, float right) noexcept;
 
     double sampleRate = 44100.0;

@@ -349,6 +349,50 @@ void VelmorAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     powerDrive.prepare (sampleRate);
     powerDrive.setTelephone();
     powerWidener.prepare (sampleRate);
+    powerSaturator.prepare (sampleRate);
+    postPowerSaturator.prepare (sampleRate);
+    postPowerDrive.prepare (sampleRate);
+    postPowerDrive.setTelephone();
+    postPowerWidener.prepare (sampleRate);
+    {
+        // The first block starts where the settings are, with no fade; the units at that place are fresh.
+        const int fadeSamples = (int) std::lround (pathFadeSeconds * sampleRate);
+        const int channels = juce::jmax (2, getTotalNumOutputChannels());
+        const bool powerOn = ! (params.powerActive->load() < 0.5f);
+        powerFade.prepare (fadeSamples);
+        if (powerOn)
+            powerFade.setFull();
+        powerPostTarget = isOn (params.powerPostAtmosphere);
+        powerPlaceFade.prepare (fadeSamples);
+        if (powerPostTarget)
+            powerPlaceFade.setFull();
+        powerPlaceRan[0] = powerOn && ! powerPostTarget;
+        powerPlaceRan[1] = powerOn && powerPostTarget;
+        powerPlaceReady[0] = powerPlaceReady[1] = false;
+        powerGain.prepare (sampleRate);
+        powerGain.setTargetAndSnap (dbToGain (params.powerGainDb->load()));
+        powerWeightBuffer.setSize (3, maxBlockSize, false, false, true);
+        powerDryBuffer.setSize (channels, maxBlockSize, false, false, true);
+
+        motionFade.prepare (fadeSamples);
+        if (! (params.motionActive->load() < 0.5f))
+            motionFade.setFull();
+        motionPresetFade.prepare (fadeSamples);
+        motionFromPreset = -1;
+        motionPresetBuffer.setSize (channels, maxBlockSize, false, false, true);
+        motionBusFade.prepare (fadeSamples);
+        if (isOn (params.motionBusMix))
+            motionBusFade.setFull();
+        motionGain.prepare (sampleRate);
+        motionGain.setTargetAndSnap (dbToGain (params.motionGainDb->load()));
+        motionBusAmount.prepare (sampleRate);
+        motionBusAmount.setTargetAndSnap (juce::jlimit (0.0f, 1.0f, params.motionAmount->load() / 100.0f));
+        runningMotionPreset = -1;
+
+        spookySendFade.prepare (fadeSamples);
+        if (isOn (params.stageSpookyOn))
+            spookySendFade.setFull();
+    }
     twinVoice.prepare (sampleRate);
     twinVoice.setTwinVoice();
     wildMotion.prepare (sampleRate);
@@ -606,18 +650,16 @@ void VelmorAudioProcessor::processSlice (juce::AudioBuffer<float>& block, float&
     processZirlaStage (block);
     processCharacterStage (block);
 
-    // Read once: exactly one Power pass runs per block, before or after Atmosphere.
-    const bool powerAfterAtmosphere = isOn (params.powerPostAtmosphere);
-    if (! powerAfterAtmosphere)
-        processPowerStage (block);
+    // Power runs before Air, after Atmosphere, or at both places while it moves; the first call reads its
+    // settings for both.
+    processPowerStage (block, false);
 
     processAirStage (block);
     processStageEffects (block);
     processMotionStage (block);
     processAtmosphereStage (block);
 
-    if (powerAfterAtmosphere)
-        processPowerStage (block);
+    processPowerStage (block, true);
 
     processStageReverbReturns (block);
 
@@ -977,47 +1019,144 @@ void VelmorAudioProcessor::processAirStage (juce::AudioBuffer<float>& block)
     airGain.apply (block, 2);
 }
 
-void VelmorAudioProcessor::processPowerStage (juce::AudioBuffer<float>& block)
+void VelmorAudioProcessor::processPowerStage (juce::AudioBuffer<float>& block, bool afterAtmosphere)
 {
-    // Off means no unit and no gain; the units keep their state for when it comes back.
-    if (params.powerActive->load() < 0.5f)
-        return;
+    const int numSamples = block.getNumSamples();
+    const int place = afterAtmosphere ? 1 : 0;
 
-    const int preset = toIndex (params.powerPresetType->load());
-    const float amount = params.powerAmount->load();
-    const float intensity = params.powerIntensity->load();
-
-    switch (preset)
+    // The place before Air runs first in the block: it reads the settings and works out both places' weights.
+    if (place == 0)
     {
-        case 1: // "Telephone"
-            powerDrive.setEnabled (amount > 0.0f);
-            powerDrive.setMix (amount);
-            powerDrive.setAmount (intensity);
-            powerDrive.process (block);
-            break;
+        powerPostTarget = isOn (params.powerPostAtmosphere);
+        powerPreset = toIndex (params.powerPresetType->load());
+        powerAmountSetting = params.powerAmount->load();
+        powerIntensitySetting = params.powerIntensity->load();
+        powerGain.setTarget (dbToGain (params.powerGainDb->load()));
+        powerFade.setOn (! (params.powerActive->load() < 0.5f));
 
-        case 2: // "Stage Width"
-            powerWidener.setEnabled (amount > 0.0f);
-            powerWidener.setMix (amount);
-            powerWidener.setDepth (intensity);
-            powerWidener.process (block);
-            break;
-
-        default:
+        const bool active = ! powerFade.isAtRest();
+        if (! active)
         {
-            // Presets 3, 4 and 5 have their own saturator voicings; every other value drives like preset 0.
-            const int voicing = preset >= 3 && preset <= 5 ? preset - 2 : 0;
-            powerSaturator.setVoicing (voicing);
-            powerSaturator.setMix (amount);
-            powerSaturator.setDrive (intensity);
+            // Off, neither a move nor the gain is heard: both take effect at once.
+            powerGain.snap();
+            if (powerPostTarget)
+                powerPlaceFade.setFull();
+            else
+                powerPlaceFade.reset();
+        }
+        else
+        {
+            // A move waits until the units at the new place are full: after Atmosphere through the fade's
+            // filled flag, back before Air by holding the fade on.
+            powerPlaceFade.setOn (powerPostTarget || (! powerPlaceFade.isAtRest() && ! powerPlaceReady[0]));
+        }
 
-            if (toPercent (amount) > 0.0f)
-                powerSaturator.process (block);
-            break;
+        powerPlaceRuns[0] = active && (! powerPostTarget || ! powerPlaceFade.isFull());
+        powerPlaceRuns[1] = active && (powerPostTarget || ! powerPlaceFade.isAtRest());
+
+        const auto settled = [] (const SwitchFade& fade) { return fade.isFull() || fade.isAtRest(); };
+        powerMoving = active && ! (settled (powerFade) && settled (powerPlaceFade) && powerGain.isSettled());
+        if (powerMoving)
+        {
+            auto* before = powerWeightBuffer.getWritePointer (0);
+            auto* after = powerWeightBuffer.getWritePointer (1);
+            auto* gains = powerWeightBuffer.getWritePointer (2);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float on = powerFade.next (true);
+                const float post = powerPlaceFade.next (powerPlaceReady[1]);
+                before[i] = on * (1.0f - post);
+                after[i] = on * post;
+                gains[i] = powerGain.next();
+            }
         }
     }
 
-    block.applyGain (dbToGain (params.powerGainDb->load()));
+    // Off means no unit and no gain. A place that stops leaves its units to be started from rest.
+    if (! powerPlaceRuns[place])
+    {
+        powerPlaceRan[place] = false;
+        powerPlaceReady[place] = false;
+        return;
+    }
+
+    auto& saturator = place == 0 ? powerSaturator : postPowerSaturator;
+    auto& drive = place == 0 ? powerDrive : postPowerDrive;
+    auto& widener = place == 0 ? powerWidener : postPowerWidener;
+    if (! powerPlaceRan[place])
+    {
+        saturator.reset();
+        drive.reset();
+        widener.reset();
+        powerPlaceRan[place] = true;
+    }
+
+    // Presets 3, 4 and 5 have their own saturator voicings; every other value drives like preset 0. Each unit
+    // fades in and out with its own switch, so a change of preset passes from one to the other in series.
+    const float amount = powerAmountSetting, intensity = powerIntensitySetting;
+    const bool telephoneKind = powerPreset == 1, widthKind = powerPreset == 2;
+    const bool saturatorKind = ! telephoneKind && ! widthKind;
+    if (saturatorKind)
+        saturator.setVoicing (powerPreset >= 3 && powerPreset <= 5 ? powerPreset - 2 : 0);
+    saturator.setMix (saturatorKind ? amount : 0.0f);
+    saturator.setDrive (intensity);
+    drive.setEnabled (telephoneKind && amount > 0.0f);
+    drive.setMix (amount);
+    drive.setAmount (intensity);
+    widener.setEnabled (widthKind && amount > 0.0f);
+    widener.setMix (amount);
+    widener.setDepth (intensity);
+
+    float weight = 1.0f;
+    if (! powerMoving)
+    {
+        const float post = powerPlaceFade.isFull() ? 1.0f : 0.0f;
+        weight = place == 1 ? post : 1.0f - post;
+    }
+
+    auto dry = workView (powerDryBuffer, block);
+    if (! powerMoving && weight == 0.0f)
+    {
+        // Filling before a move: the units run, unheard.
+        feedOrClear (dry, block, true);
+        saturator.process (dry);
+        drive.process (dry);
+        widener.process (dry);
+    }
+    else if (! powerMoving)
+    {
+        saturator.process (block);
+        drive.process (block);
+        widener.process (block);
+        block.applyGain (powerGain.getCurrent());
+    }
+    else
+    {
+        // Each place weighs its units against the voice, and its gain in dB: the two places' gains always
+        // multiply to the one gain, wherever the stage stands.
+        feedOrClear (dry, block, true);
+        saturator.process (block);
+        drive.process (block);
+        widener.process (block);
+
+        const auto* weights = powerWeightBuffer.getReadPointer (place);
+        const auto* gains = powerWeightBuffer.getReadPointer (2);
+        const int channels = dry.getNumChannels();
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float v = weights[i];
+            const float gain = v >= 1.0f ? gains[i] : v <= 0.0f ? 1.0f : std::pow (gains[i], v);
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const float x = dspmath::finiteOrZero (dry.getSample (ch, i));
+                auto* out = block.getWritePointer (ch);
+                out[i] = gain * (x + v * (out[i] - x));
+            }
+        }
+    }
+
+    powerPlaceReady[place] = amount <= 0.0f || (telephoneKind ? drive.isFull() : widthKind ? widener.isFull()
+                                                                                          : saturator.isFull());
 }
 
 void VelmorAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
@@ -1041,10 +1180,26 @@ void VelmorAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
     spookyShifter.setMix (spookyOn ? toPercent (params.stageSpookyAmount->load()) : 0.0f);
     spookyShifter.process (block);
 
-    // The spooky reverb hears the voice as it leaves the shifter, before the lo-fi voicings, Motion and Atmosphere.
+    // The spooky reverb hears the voice as it leaves the shifter, before the lo-fi voicings, Motion and
+    // Atmosphere; its send fades with the switch.
     auto spookySend = workView (spookySendBuffer, block);
-    feedOrClear (spookySend, block, spookyOn);
+    spookySendFade.setOn (spookyOn);
+    if (spookySendFade.isFull() || spookySendFade.isAtRest() || block.hasBeenCleared())
+    {
+        feedOrClear (spookySend, block, ! spookySendFade.isAtRest());
+    }
+    else
+    {
+        const int channels = spookySend.getNumChannels();
+        for (int i = 0; i < spookySend.getNumSamples(); ++i)
+        {
+            const float w = spookySendFade.next (true);
+            for (int ch = 0; ch < channels; ++ch)
+                spookySend.getWritePointer (ch)[i] = w * block.getReadPointer (ch)[i];
+        }
+    }
 
+    // Each fades in and out with its switch; the amounts set only the mix.
     megaphone.setEnabled (isOn (params.stageMegaphoneOn));
     megaphone.setMix (params.stageMegaphoneAmount->load());
     megaphone.process (block);
@@ -1056,7 +1211,9 @@ void VelmorAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
 
 void VelmorAudioProcessor::processMotionStage (juce::AudioBuffer<float>& block)
 {
-    if (params.motionActive->load() < 0.5f)
+    // Off, once faded out, skips the whole stage: the units start from rest when it comes back.
+    motionFade.setOn (! (params.motionActive->load() < 0.5f));
+    if (motionFade.isAtRest())
     {
         runningMotionPreset = -1;
         return;
@@ -1065,44 +1222,118 @@ void VelmorAudioProcessor::processMotionStage (juce::AudioBuffer<float>& block)
     const int preset = toIndex (params.motionPresetType->load());
     const float amount = params.motionAmount->load();
     const float intensity = params.motionIntensity->load();
-    const bool busMix = isOn (params.motionBusMix);
-    const bool runs = ! (busMix && amount <= 0.0f);
 
-    // A doubler or chorus that starts again after a pause must not replay what is left in its rings.
-    if (const int running = runs ? preset : -1; running != runningMotionPreset)
+    // A doubler, chorus or phaser that starts again after a pause must not replay what is left in its memory.
+    if (runningMotionPreset < 0)
     {
-        if (running == 0) twinVoice.reset();
-        if (running == 1) wildMotion.reset();
-        if (running == 2) shimmerChorus.reset();
-        runningMotionPreset = running;
+        twinVoice.reset();
+        wildMotion.reset();
+        shimmerChorus.reset();
+        sweep.reset();
+        runningMotionPreset = preset;
+        motionFromPreset = -1;
+    }
+    else if (preset != runningMotionPreset && motionFromPreset < 0)
+    {
+        // A new preset starts from rest on a copy of the voice; once it is full the stage crossfades to it
+        // from the old one, which then rests. A change during the crossfade waits for its end.
+        motionFromPreset = runningMotionPreset;
+        runningMotionPreset = preset;
+        motionPresetFade.reset();
+        motionPresetFade.setOn (true);
     }
 
-    if (runs)
+    // The playing units get the amount as their mix; the others rest.
+    const auto mixOf = [&] (int unit) { return unit == runningMotionPreset || unit == motionFromPreset ? amount : 0.0f; };
+    twinVoice.setMix (mixOf (0));
+    twinVoice.setAmount (intensity);
+    wildMotion.setMix (mixOf (1));
+    wildMotion.setAmount (intensity);
+    shimmerChorus.setMix (mixOf (2));
+    shimmerChorus.setDepth (intensity);
+    sweep.setMix (mixOf (3));
+    sweep.setFeedback (intensity);
+
+    // Runs a unit, and tells whether it plays its whole part: full, or at rest since its settings pass the voice.
+    const auto runUnit = [this] (int unit, juce::AudioBuffer<float>& audio)
     {
-        // As a bus send the unit runs fully wet and its output is added on top of the unchanged voice.
-        auto dry = workView (motionDryBuffer, block);
-        if (busMix)
-            feedOrClear (dry, block, true);
-
-        const float wet = busMix ? 100.0f : amount;
-
-        switch (preset)
+        switch (unit)
         {
-            case 0: twinVoice.setMix (wet); twinVoice.setAmount (intensity); twinVoice.process (block); break;
-            case 1: wildMotion.setMix (wet); wildMotion.setAmount (intensity); wildMotion.process (block); break;
-            case 2: shimmerChorus.setMix (wet); shimmerChorus.setDepth (intensity); shimmerChorus.process (block); break;
-            case 3: sweep.setMix (wet); sweep.setFeedback (intensity); sweep.process (block); break;
-            default: break;
+            case 0: twinVoice.process (audio); return twinVoice.isFull() || twinVoice.isAtRest();
+            case 1: wildMotion.process (audio); return wildMotion.isFull() || wildMotion.isAtRest();
+            case 2: shimmerChorus.process (audio); return shimmerChorus.isFull() || shimmerChorus.isAtRest();
+            case 3: sweep.process (audio); return sweep.isFull() || sweep.isAtRest();
+            default: return true;
         }
+    };
 
-        if (busMix)
+    motionBusFade.setOn (isOn (params.motionBusMix));
+    motionBusAmount.setTarget (juce::jlimit (0.0f, 1.0f, amount / 100.0f));
+    motionGain.setTarget (dbToGain (params.motionGainDb->load()));
+
+    const int numSamples = block.getNumSamples();
+    const bool fading = ! motionFade.isFull();
+    const bool bus = ! motionBusFade.isAtRest();
+    auto dry = workView (motionDryBuffer, block);
+    if (fading || bus)
+        feedOrClear (dry, block, true);
+
+    if (motionFromPreset < 0)
+    {
+        runUnit (runningMotionPreset, block);
+    }
+    else
+    {
+        auto incoming = workView (motionPresetBuffer, block);
+        feedOrClear (incoming, block, true);
+        runUnit (motionFromPreset, block);
+        // Until the new unit is full, the old one plays on.
+        if (runUnit (runningMotionPreset, incoming))
+            crossfade (block, incoming, block, numSamples, motionPresetFade);
+
+        // Faded out, the old unit rests: it starts from rest if it comes back.
+        if (motionPresetFade.isFull())
         {
-            block.applyGain (amount / 100.0f);
-            addScaled (block, dry, 1.0f);
+            switch (motionFromPreset)
+            {
+                case 0: twinVoice.reset(); break;
+                case 1: wildMotion.reset(); break;
+                case 2: shimmerChorus.reset(); break;
+                case 3: sweep.reset(); break;
+                default: break;
+            }
+            motionFromPreset = -1;
         }
     }
 
-    block.applyGain (dbToGain (params.motionGainDb->load()));
+    // As a bus send the unit's output is added on top of the unchanged voice: that is its output at
+    // mix = amount plus amount × the voice, so the mode switch fades that share in or out.
+    if (! bus)
+    {
+        motionBusAmount.snap();
+    }
+    else if (motionBusFade.isFull() && motionBusAmount.isSettled())
+    {
+        addScaled (block, dry, motionBusAmount.getCurrent());
+    }
+    else
+    {
+        auto* left = block.getWritePointer (0);
+        auto* right = block.getWritePointer (1);
+        const auto* dryLeft = dry.getReadPointer (0);
+        const auto* dryRight = dry.getReadPointer (1);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float share = motionBusFade.next (true) * motionBusAmount.next();
+            left[i] += share * dryLeft[i];
+            right[i] += share * dryRight[i];
+        }
+    }
+
+    motionGain.apply (block);
+
+    if (fading)
+        crossfade (dry, block, block, numSamples, motionFade);
 }
 
 void VelmorAudioProcessor::processAtmosphereStage (juce::AudioBuffer<float>& block)

@@ -138,6 +138,28 @@ private:
     VoiceDoubler wildMotion;
     StereoChorus shimmerChorus;
     Phaser sweep;
+    // The Power units of the place after Atmosphere (the members above serve the place before Air): while the
+    // stage moves, it runs at both places, each set on its own state.
+    Saturator postPowerSaturator;
+    LoFiVoiceFilter postPowerDrive;
+    StereoWidener postPowerWidener;
+    // Power on/off crossfades, and so does its move (the place weight is 1 after Atmosphere); the weights and
+    // the gain are worked out once per block, at the place before Air, for both places. A place whose units
+    // stopped starts them from rest.
+    SwitchFade powerFade, powerPlaceFade;
+    GainRamp powerGain;
+    bool powerPostTarget = false, powerPlaceRuns[2] {}, powerPlaceRan[2] {}, powerPlaceReady[2] {}, powerMoving = false;
+    int powerPreset = 0;
+    float powerAmountSetting = 0.0f, powerIntensitySetting = 0.0f;
+    juce::AudioBuffer<float> powerWeightBuffer, powerDryBuffer;
+    // Motion on/off, a change of preset and bus mode crossfade; its gain and the bus's share of the dry voice
+    // glide. motionFromPreset is the preset a crossfade leaves, −1 for none.
+    SwitchFade motionFade, motionPresetFade, motionBusFade;
+    GainRamp motionGain, motionBusAmount;
+    int motionFromPreset = -1;
+    juce::AudioBuffer<float> motionPresetBuffer;
+    // The spooky reverb's send fades with the effect's switch.
+    SwitchFade spookySendFade;
     LoFiVoiceFilter megaphone;
     LoFiVoiceFilter telephone;
     ReverbCore superReverb;
@@ -239,7 +261,7 @@ private:
     void primeCharacterPath (int path);
     void processControlModule (juce::AudioBuffer<float>& block, bool aiMode, bool moduleOn);
     void primeDenoiser (int blockLength);
-    void processPowerStage (juce::AudioBuffer<float>& block);
+    void processPowerStage (juce::AudioBuffer<float>& block, bool afterAtmosphere);
     void processAirStage (juce::AudioBuffer<float>& block);
     void processStageEffects (juce::AudioBuffer<float>& block);
     void processMotionStage (juce::AudioBuffer<float>& block);

@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 #include "dsp/BlockRunner.h"
 #include "PitchTestSignals.h"
+#include "SettingChange.h"
 #include "dsp/Phaser.h"
 #include "dsp/StereoChorus.h"
 #include "dsp/VoiceDoubler.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -353,4 +355,71 @@ TEST (Phaser, MixZeroOneChannelBlockSizesAllocation)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 2048; ++i)
             ASSERT_TRUE (std::isfinite (block.getSample (ch, i)));
+}
+
+TEST (Phaser, RunsAgainWithoutReplayingOldAudio)
+{
+    // With feedback the stages would ring on with what they held when the mix went to 0.
+    Phaser phaser;
+    phaser.prepare (rate);
+    phaser.setMix (100.0f);
+    phaser.setFeedback (100.0f);
+    run (phaser, whiteNoise (4096, 15));
+    phaser.setMix (0.0f);
+    run (phaser, std::vector<float> (1024, 0.0f));
+    phaser.setMix (100.0f);
+    for (float v : run (phaser, std::vector<float> (4096, 0.0f)))
+        ASSERT_EQ (v, 0.0f);
+}
+
+//==============================================================================
+// A setting moved or a unit switched while it plays: the output glides or fades, never steps.
+TEST (MotionUnits, ChangesWhilePlayingNeverStepTheOutput)
+{
+    using velmor::test::change::stepRatio;
+    const auto tone = sine (220.0, rate, velmor::test::change::changeLength, 0.5f);
+    const auto voiced = harmonicTone (220.0, rate, velmor::test::change::changeLength);
+
+    auto doubler = [&] (float mix, float amount, std::function<void (VoiceDoubler&)> change)
+    {
+        return stepRatio ([=] { return makeDoubler (false, amount, mix); }, voiced, change);
+    };
+    auto chorus = [&] (float mix, float depth, std::function<void (StereoChorus&)> change)
+    {
+        return stepRatio ([=] {
+            auto unit = std::make_unique<StereoChorus>();
+            unit->prepare (rate);
+            unit->setMix (mix);
+            unit->setDepth (depth);
+            return unit;
+        }, tone, change);
+    };
+    auto phaser = [&] (float mix, float feedback, std::function<void (Phaser&)> change)
+    {
+        return stepRatio ([=] {
+            auto unit = std::make_unique<Phaser>();
+            unit->prepare (rate);
+            unit->setMix (mix);
+            unit->setFeedback (feedback);
+            return unit;
+        }, tone, change);
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<double()> ratio;
+    };
+    const Case cases[] = {
+        { "doubler mix", [&] { return doubler (20.0f, 20.0f, [] (VoiceDoubler& u) { u.setMix (100.0f); }); } },
+        { "chorus mix", [&] { return chorus (20.0f, 60.0f, [] (StereoChorus& u) { u.setMix (100.0f); }); } },
+        { "chorus depth", [&] { return chorus (100.0f, 0.0f, [] (StereoChorus& u) { u.setDepth (100.0f); }); } },
+        { "phaser mix", [&] { return phaser (20.0f, 60.0f, [] (Phaser& u) { u.setMix (100.0f); }); } },
+        { "phaser feedback", [&] { return phaser (100.0f, 0.0f, [] (Phaser& u) { u.setFeedback (100.0f); }); } },
+        { "phaser on", [&] { return phaser (0.0f, 80.0f, [] (Phaser& u) { u.setMix (100.0f); }); } },
+        { "phaser off", [&] { return phaser (100.0f, 80.0f, [] (Phaser& u) { u.setMix (0.0f); }); } },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_LT (c.ratio(), 1.2) << c.name;
 }

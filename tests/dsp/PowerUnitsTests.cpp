@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "PitchTestSignals.h"
+#include "SettingChange.h"
 #include "dsp/LoFiVoiceFilter.h"
 #include "dsp/Saturator.h"
 #include "dsp/StereoWidener.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace
@@ -331,4 +334,76 @@ TEST (PowerUnits, BlockSizesAllocationAndBadInput)
     EXPECT_EQ (runAll (1, allocations), expected);
     EXPECT_EQ (runAll (17, allocations), expected);
     EXPECT_EQ (allocations, 0);
+}
+
+// A setting moved or a unit switched while it plays: the output glides or fades, never steps.
+TEST (PowerUnits, ChangesWhilePlayingNeverStepTheOutput)
+{
+    using velmor::test::change::stepRatio;
+    const int length = velmor::test::change::changeLength;
+    const auto low = sine (220.0, rate, length, 0.5f);
+    const auto high = sine (1000.0, rate, length, 0.5f);
+    const auto quiet = sine (1000.0, rate, length, 0.05f); // in the telephone band, below the megaphone's drive
+
+    auto saturator = [&] (float mix, float drive, int voicing, std::function<void (Saturator&)> change)
+    {
+        return stepRatio ([=] {
+            auto unit = std::make_unique<Saturator>();
+            unit->prepare (rate);
+            unit->setMix (mix);
+            unit->setDrive (drive);
+            unit->setVoicing (voicing);
+            return unit;
+        }, low, change);
+    };
+    auto filter = [&] (bool telephone, bool on, float mix, float amount, std::function<void (LoFiVoiceFilter&)> change)
+    {
+        return stepRatio ([=] {
+            auto unit = std::make_unique<LoFiVoiceFilter>();
+            unit->prepare (rate);
+            if (telephone)
+                unit->setTelephone();
+            else
+                unit->setMegaphone();
+            unit->setEnabled (on);
+            unit->setMix (mix);
+            unit->setAmount (amount);
+            return unit;
+        }, quiet, change);
+    };
+    auto widener = [&] (bool on, float mix, float depth, std::function<void (StereoWidener&)> change)
+    {
+        return stepRatio ([=] {
+            auto unit = std::make_unique<StereoWidener>();
+            unit->prepare (rate);
+            unit->setEnabled (on);
+            unit->setMix (mix);
+            unit->setDepth (depth);
+            return unit;
+        }, high, change);
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<double()> ratio;
+    };
+    const Case cases[] = {
+        { "saturator mix", [&] { return saturator (30.0f, 80.0f, 2, [] (Saturator& u) { u.setMix (90.0f); }); } },
+        { "saturator drive", [&] { return saturator (100.0f, 20.0f, 0, [] (Saturator& u) { u.setDrive (100.0f); }); } },
+        { "saturator voicing", [&] { return saturator (100.0f, 60.0f, 1, [] (Saturator& u) { u.setVoicing (2); }); } },
+        { "saturator on", [&] { return saturator (0.0f, 80.0f, 2, [] (Saturator& u) { u.setMix (100.0f); }); } },
+        { "saturator off", [&] { return saturator (100.0f, 80.0f, 2, [] (Saturator& u) { u.setMix (0.0f); }); } },
+        { "telephone mix", [&] { return filter (true, true, 10.0f, 50.0f, [] (LoFiVoiceFilter& u) { u.setMix (100.0f); }); } },
+        { "telephone peak", [&] { return filter (true, true, 100.0f, 10.0f, [] (LoFiVoiceFilter& u) { u.setAmount (100.0f); }); } },
+        { "telephone on", [&] { return filter (true, false, 100.0f, 80.0f, [] (LoFiVoiceFilter& u) { u.setEnabled (true); }); } },
+        { "megaphone off", [&] { return filter (false, true, 100.0f, 50.0f, [] (LoFiVoiceFilter& u) { u.setEnabled (false); }); } },
+        { "widener mix", [&] { return widener (true, 20.0f, 100.0f, [] (StereoWidener& u) { u.setMix (100.0f); }); } },
+        { "widener depth", [&] { return widener (true, 100.0f, 0.0f, [] (StereoWidener& u) { u.setDepth (100.0f); }); } },
+        { "widener on", [&] { return widener (false, 100.0f, 100.0f, [] (StereoWidener& u) { u.setEnabled (true); }); } },
+        { "widener off", [&] { return widener (true, 100.0f, 100.0f, [] (StereoWidener& u) { u.setEnabled (false); }); } },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_LT (c.ratio(), 1.2) << c.name;
 }

@@ -1,7 +1,9 @@
 #include "AllocationCounter.h"
 #include "dsp/BlockRunner.h"
 #include "PitchTestSignals.h"
+#include "SettingChange.h"
 #include "common/SpeechFixture.h"
+#include "dsp/DspMath.h"
 #include "dsp/SpectralVoiceShifter.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +189,61 @@ TEST (SpectralVoiceShifter, SwitchedOnItPassesTheVoiceUntilFilledAndIsLoudnessMa
             const double levelDb = 20.0 * std::log10 (rms (out, 48000, 96000) / rms (tone, 48000, 96000));
             EXPECT_NEAR (levelDb, 0.0, 1.0) << setting.name;
         }
+    }
+}
+
+// Switched on, the shifter's first frame has no phase history and nothing to overlap: it passes unheard
+// with the fill, so the fade-in brings nothing above 4 kHz (where a 200 Hz tone with five harmonics has
+// next to nothing) beyond what the voice or the settled shifter makes there. The loudest 4 ms up there.
+TEST (SpectralVoiceShifter, SwitchedOnItsFadeInAddsNothingUpHigh)
+{
+    const auto tone = harmonicTone (200.0, rate, (int) rate);
+    auto loudestAboveFourKilohertz = [] (std::vector<float> x, int from, int to)
+    {
+        dspmath::IirFilter highPass[4];
+        for (auto& filter : highPass)
+        {
+            filter.coefficients = dspmath::makeBiquadCoefficients();
+            *filter.coefficients = dspmath::makeHighPass (rate, 4000.0);
+        }
+        for (auto& v : x)
+            for (auto& filter : highPass)
+                v = filter.processSample (v);
+
+        double most = 0.0;
+        for (int start = from; start + 192 <= to; start += 48)
+        {
+            double e = 0.0;
+            for (int i = start; i < start + 192; ++i)
+                e += (double) x[(size_t) i] * x[(size_t) i];
+            most = std::max (most, e);
+        }
+        return most;
+    };
+
+    const int fade = (int) std::lround (SpectralVoiceShifter::switchFadeSeconds * rate);
+    const int from = SpectralVoiceShifter::fillSamples, to = from + fade + SpectralVoiceShifter::frameSize;
+    const int end = (int) tone.size();
+    for (const auto& setting : stageSettings)
+    {
+        auto shifter = makeShifter (setting);
+        const auto out = run (*shifter, tone);
+        const double onset = loudestAboveFourKilohertz (out, from, to);
+        const double settled = std::max (loudestAboveFourKilohertz (out, end - 24000, end),
+                                         loudestAboveFourKilohertz (tone, from, to));
+        EXPECT_LT (onset, 1.25 * settled) << setting.name; // 1 dB
+    }
+}
+
+// A mix moved while it plays glides.
+TEST (SpectralVoiceShifter, MovingTheMixNeverStepsTheOutput)
+{
+    const auto tone = harmonicTone (200.0, rate, velmor::test::change::changeLength, 10);
+    for (const auto& setting : { stageSettings[1], stageSettings[2] })
+    {
+        const double ratio = velmor::test::change::stepRatio ([&] { return makeShifter (setting, 30.0f); }, tone,
+                                                              [] (SpectralVoiceShifter& u) { u.setMix (90.0f); });
+        EXPECT_LT (ratio, 1.2) << setting.name;
     }
 }
 

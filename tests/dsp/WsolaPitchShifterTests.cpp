@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace
@@ -115,6 +116,53 @@ TEST (WsolaPitchShifter, WetPathLagIsAboutOneAndAQuarterWindows)
     EXPECT_GE (lag, 1150);
     EXPECT_LE (lag, 1500);
     RecordProperty ("lagSamples", lag);
+}
+
+// Once the first grain is out, every output sample is wet: a grain that would come late, because the ratio
+// fell or a hop rounded the wrong way, is taken from the latest input instead of leaving a gap. On a tone
+// riding on an offset, a gap shows as a sample near 0.
+TEST (WsolaPitchShifter, OutputNeverRunsDry)
+{
+    const int length = 2 * (int) rate;
+    std::vector<float> input ((size_t) length);
+    for (int n = 0; n < length; ++n)
+        input[(size_t) n] = 0.5f + 0.125f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * n / rate);
+
+    struct Case
+    {
+        const char* name;
+        std::function<float (int)> centsAt; // the target at each block start
+    };
+    const Case cases[] = {
+        { "7 cents", [] (int) { return 7.0f; } },
+        { "octave up and back every 0.4 s", [] (int n) { return (n / 19200) % 2 == 0 ? 0.01f : 1200.0f; } },
+        { "octave down and back every 0.4 s", [] (int n) { return (n / 19200) % 2 == 0 ? 0.01f : -1200.0f; } },
+        { "a doubler's detune swept in 128 steps", [] (int n) { return 14.0f * (float) std::abs (((n / 375) % 256) - 128) / 128.0f + 0.01f; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        WsolaPitchShifter shifter;
+        shifter.prepare (rate);
+        shifter.setMix (100.0f);
+        shifter.setTargetRatio (std::pow (2.0f, c.centsAt (0) / 1200.0f));
+        shifter.reset();
+
+        std::vector<float> out;
+        juce::AudioBuffer<float> block (2, 128);
+        for (int start = 0; start < length; start += 128)
+        {
+            shifter.setTargetRatio (std::pow (2.0f, c.centsAt (start) / 1200.0f));
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, input.data() + start, 128);
+            shifter.process (block);
+            out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + 128);
+        }
+
+        const auto first = std::find_if (out.begin(), out.end(), [] (float v) { return v != 0.0f; });
+        ASSERT_NE (first, out.end()) << c.name;
+        EXPECT_GT (*std::min_element (first, out.end()), 0.3f) << c.name;
+    }
 }
 
 TEST (WsolaPitchShifter, OneChannelBufferIsShiftedOnChannelZero)

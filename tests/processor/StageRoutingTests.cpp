@@ -77,6 +77,50 @@ TEST_F (StageRouting, PowerRunsOncePerBlock)
     expectScaledDelay (output, input, processor->getLatencySamples(), gain, "moving");
 }
 
+// Once moved, Power plays exactly as it does where it has been all along: its units at the new place start
+// from rest and ring in, the gain lands once, and the spooky reverb hears the voice with or without it (the
+// move happens in silence, so both processors start the voice from the same state).
+TEST_F (StageRouting, PowerMovedPlaysAsAtItsNewPlace)
+{
+    constexpr int length = 49152, moveAt = 2048, voiceAt = 4096; // whole blocks
+    auto input = tones (length);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        input.clear (ch, 0, voiceAt);
+        input.clear (ch, voiceAt + 9600, length - voiceAt - 9600);
+    }
+
+    for (float preset : { 0.0f, 1.0f })
+        for (float to : { 1.0f, 0.0f })
+        {
+            const auto make = [&] (float post)
+            {
+                return makeQuietProcessor (256, { { "power_preset_type", preset }, { "power_amount", 80.0f },
+                                                  { "power_intensity", 70.0f }, { "power_gain_db", 12.0f },
+                                                  { "stage_spooky_on", 1.0f }, { "stage_spooky_amount", 100.0f },
+                                                  { "power_post_atmosphere", post } });
+            };
+            auto moved = make (1.0f - to);
+            auto output = input;
+            juce::MidiBuffer midi;
+            for (int start = 0; start < length; start += 256)
+            {
+                if (start == moveAt)
+                    setParameter (*moved, "power_post_atmosphere", to);
+                juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, 256);
+                moved->processBlock (block, midi);
+            }
+
+            auto there = make (to);
+            const auto expected = render (*there, input, 256);
+            float largest = 0.0f;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = voiceAt; i < length; ++i)
+                    largest = juce::jmax (largest, std::abs (output.getSample (ch, i) - expected.getSample (ch, i)));
+            EXPECT_LT (largest, 1.0e-5f) << "preset " << preset << (to > 0.5f ? ", after Atmosphere" : ", before Air");
+        }
+}
+
 // Before Atmosphere the Power gain reaches the spooky send; after Atmosphere it does not (the spooky reverb's
 // return is added later in the block either way).
 TEST_F (StageRouting, PowerPlaceDecidesWhatTheSpookyReverbHears)

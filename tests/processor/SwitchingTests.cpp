@@ -263,3 +263,30 @@ TEST_F (Switching, VoiceEffectsFadeInWithoutGapOrReplay)
     for (const auto& c : cases)
         checkSwitch (c);
 }
+
+// Power and Motion switch by crossfades that keep the voice going: Power on, its move after Atmosphere, and
+// a change from one of its units to another that has to fill first; Motion on, a change of preset (the new
+// unit starts from rest, so nothing of what it last heard comes back) and bus mode.
+TEST_F (Switching, PowerAndMotionSwitchesNeitherGapNorReplay)
+{
+    const Setter telephonePower = both (quiet, both (set ("power_preset_type", 1.0f),
+                                                     both (set ("power_amount", 100.0f), set ("power_intensity", 60.0f))));
+    const Setter motion = both (quiet, both (set ("motion_amount", 100.0f), set ("motion_intensity", 60.0f)));
+
+    const SwitchCase cases[] = {
+        { "Power on", vst3, telephonePower, set ("power_active", 1.0f), set ("power_active", 0.0f), 1.0 },
+        { "Power after Atmosphere", vst3, both (telephonePower, set ("power_gain_db", 6.0f)),
+          set ("power_post_atmosphere", 1.0f), set ("power_post_atmosphere", 0.0f), 1.0 },
+        { "Power from Telephone to Stage Width", vst3, telephonePower, set ("power_preset_type", 2.0f),
+          set ("power_preset_type", 1.0f), 1.0 },
+        { "Motion on", vst3, both (motion, set ("motion_gain_db", -6.0f)), set ("motion_active", 1.0f),
+          set ("motion_active", 0.0f), 1.0 },
+        { "Motion from Shimmer to Sweep", vst3, motion, set ("motion_preset_type", 3.0f), set ("motion_preset_type", 2.0f), 1.0 },
+        { "Motion from Sweep to Shimmer", vst3, motion, set ("motion_preset_type", 2.0f), set ("motion_preset_type", 3.0f), 1.0 },
+        { "Motion bus mix on", vst3, both (motion, set ("motion_amount", 60.0f)), set ("motion_bus_mix", 1.0f),
+          set ("motion_bus_mix", 0.0f), 1.0 },
+    };
+
+    for (const auto& c : cases)
+        checkSwitch (c);
+}
