@@ -2,6 +2,7 @@
 
 #include "DspMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 CutFilterPair::CutFilterPair()
@@ -15,6 +16,8 @@ CutFilterPair::CutFilterPair()
         lowPass[ch].coefficients = lowPassCoefficients;
     }
 
+    lowCutKnob.setTargetAndSnap (0.0f);
+    highCutKnob.setTargetAndSnap (1.0f);
     reset();
 }
 
@@ -26,13 +29,18 @@ float CutFilterPair::normalisedToCutoffHz (float knob) noexcept
 void CutFilterPair::prepare (double rate)
 {
     sampleRate = rate > 0.0 ? rate : 44100.0;
-    updateHighPass();
-    updateLowPass();
+    lowCutKnob.prepare (sampleRate, glideSeconds);
+    highCutKnob.prepare (sampleRate, glideSeconds);
     reset();
 }
 
 void CutFilterPair::reset()
 {
+    lowCutKnob.snap();
+    highCutKnob.snap();
+    updateHighPass();
+    updateLowPass();
+
     for (auto& filter : highPass)
         filter.reset();
     for (auto& filter : lowPass)
@@ -46,7 +54,7 @@ void CutFilterPair::setLowCut (float knob)
         return;
 
     lowCutHz = f;
-    updateHighPass();
+    lowCutKnob.setTarget (juce::jlimit (0.0f, 1.0f, knob));
 }
 
 void CutFilterPair::setHighCut (float knob)
@@ -56,35 +64,93 @@ void CutFilterPair::setHighCut (float knob)
         return;
 
     highCutHz = f;
-    updateLowPass();
+    highCutKnob.setTarget (juce::jlimit (0.0f, 1.0f, knob));
 }
 
 // Both design helpers hold the corner at or below 0.45·fs, where a 20 kHz corner would break at low rates.
+// Settled, the knob is exactly the one set, so the design is the set corner's.
 void CutFilterPair::updateHighPass()
 {
-    *highPass[0].coefficients = dspmath::makeHighPass (sampleRate, lowCutHz);
+    *highPass[0].coefficients = dspmath::makeHighPass (sampleRate, normalisedToCutoffHz (lowCutKnob.getCurrent()));
 }
 
 void CutFilterPair::updateLowPass()
 {
-    *lowPass[0].coefficients = dspmath::makeLowPass (sampleRate, highCutHz);
+    *lowPass[0].coefficients = dspmath::makeLowPass (sampleRate, normalisedToCutoffHz (highCutKnob.getCurrent()));
+}
+
+void CutFilterPair::processStretch (float* left, float* right, int numChannels, int numSamples) noexcept
+{
+    if (numChannels >= 2)
+    {
+        dspmath::IirFilter* const stages[2][2] { { &highPass[0], &highPass[1] }, { &lowPass[0], &lowPass[1] } };
+        dspmath::IirFilter::processPairCascade (stages, left, right, numSamples);
+    }
+    else if (numChannels == 1)
+    {
+        highPass[0].process (left, numSamples);
+        lowPass[0].process (left, numSamples);
+    }
 }
 
 void CutFilterPair::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    if (numChannels == 0)
+        return;
 
-    if (buffer.getNumChannels() >= 2)
+    auto* left = buffer.getWritePointer (0);
+    auto* right = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
+
+    if (! isGliding())
     {
-        auto* left = buffer.getWritePointer (0);
-        auto* right = buffer.getWritePointer (1);
-        dspmath::IirFilter* const stages[2][2] { { &highPass[0], &highPass[1] }, { &lowPass[0], &lowPass[1] } };
-        dspmath::IirFilter::processPairCascade (stages, left, right, numSamples);
+        processStretch (left, right, numChannels, numSamples);
+        return;
     }
-    else if (buffer.getNumChannels() == 1)
+
+    // Between two designs the coefficients move sample by sample: a step of them, however small, would let
+    // a little of what the filter holds back (the voice, for a high low cut) through as a click.
+    dspmath::IirFilter* const stages[2] { &highPass[0], &lowPass[0] };
+    float* const channels[2] { left, right };
+    for (int start = 0; start < numSamples; start += redesignSamples)
     {
-        auto* samples = buffer.getWritePointer (0);
-        highPass[0].process (samples, numSamples);
-        lowPass[0].process (samples, numSamples);
+        const int n = juce::jmin (redesignSamples, numSamples - start);
+
+        float from[2][5], to[2][5];
+        for (int k = 0; k < 2; ++k)
+            std::copy_n (stages[k]->coefficients->getRawCoefficients(), 5, from[k]);
+
+        for (auto* knob : { &lowCutKnob, &highCutKnob })
+        {
+            if (knob->isSettled())
+                continue;
+            for (int i = 0; i < n; ++i)
+                knob->next();
+            if (knob == &lowCutKnob)
+                updateHighPass();
+            else
+                updateLowPass();
+        }
+
+        for (int k = 0; k < 2; ++k)
+            std::copy_n (stages[k]->coefficients->getRawCoefficients(), 5, to[k]);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float t = (float) (i + 1) / (float) n;
+            for (int k = 0; k < 2; ++k)
+            {
+                float* c = stages[k]->coefficients->getRawCoefficients();
+                for (int j = 0; j < 5; ++j)
+                    c[j] = i + 1 < n ? from[k][j] + t * (to[k][j] - from[k][j]) : to[k][j];
+
+                for (int ch = 0; ch < juce::jmin (2, numChannels); ++ch)
+                {
+                    auto& filter = k == 0 ? highPass[(size_t) ch] : lowPass[(size_t) ch];
+                    channels[ch][start + i] = filter.processSample (channels[ch][start + i]);
+                }
+            }
+        }
     }
 }

@@ -40,6 +40,9 @@ void EchoDelay::prepare (double rate)
     *highPassA.coefficients = dspmath::makeHighPass (sampleRate, feedbackHighPassHz, filterQ);
     *lowPassA.coefficients = dspmath::makeLowPass (sampleRate, feedbackLowPassHz, filterQ);
 
+    tapFade.prepare ((int) std::lround (tapFadeSeconds * sampleRate));
+    modeFade.prepare ((int) std::lround (modeFadeSeconds * sampleRate));
+
     reset();
 }
 
@@ -51,6 +54,26 @@ void EchoDelay::reset()
 
     for (auto* filter : { &highPassA, &highPassB, &lowPassA, &lowPassB })
         filter->reset();
+
+    heard = false;
+    snapToSettings();
+}
+
+int EchoDelay::clampedDelay (int samples) const noexcept
+{
+    return juce::jlimit (1, juce::jmax (1, getLineSize() - 2), samples);
+}
+
+void EchoDelay::snapToSettings() noexcept
+{
+    tapDelay = nextTapDelay = clampedDelay (delay);
+    tapFade.reset();
+
+    if (pingPong)
+        modeFade.setFull();
+    else
+        modeFade.reset();
+    lineBFiltered = ! pingPong;
 }
 
 void EchoDelay::setDelayMs (float milliseconds)
@@ -62,6 +85,32 @@ void EchoDelay::setDelayMs (float milliseconds)
         delay = (int) std::min<long> (n, std::max (1, getLineSize() - 2));
     else
         delay = 1;
+
+    if (! heard)
+        snapToSettings();
+}
+
+void EchoDelay::setPingPong (bool shouldPingPong) noexcept
+{
+    pingPong = shouldPingPong;
+    modeFade.setOn (pingPong);
+
+    if (! heard)
+        snapToSettings();
+}
+
+// A change that arrives while a crossfade runs waits for it to end, then fades on from where it got to.
+void EchoDelay::startTapFadeIfNeeded() noexcept
+{
+    if (tapFade.isOn())
+        return;
+
+    const int target = clampedDelay (delay);
+    if (target == tapDelay)
+        return;
+
+    nextTapDelay = target;
+    tapFade.setOn (true);
 }
 
 void EchoDelay::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -75,7 +124,24 @@ void EchoDelay::process (juce::AudioBuffer<float>& buffer) noexcept
 
     auto* left = buffer.getWritePointer (0);
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : left;
-    const int d = juce::jlimit (1, juce::jmax (1, size - 2), delay);
+
+    if (! heard)
+    {
+        const auto l = juce::FloatVectorOperations::findMinAndMax (left, numSamples);
+        const auto r = juce::FloatVectorOperations::findMinAndMax (right, numSamples);
+        heard = l.getStart() != 0.0f || l.getEnd() != 0.0f || r.getStart() != 0.0f || r.getEnd() != 0.0f;
+    }
+
+    startTapFadeIfNeeded();
+    const bool modeSettled = modeFade.isFull() || modeFade.isAtRest();
+    if (tapFade.isOn() || ! modeSettled)
+    {
+        processMoving (left, right, numSamples);
+        return;
+    }
+
+    const int d = tapDelay;
+    lineBFiltered = ! pingPong;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -98,6 +164,65 @@ void EchoDelay::process (juce::AudioBuffer<float>& buffer) noexcept
             lineA[(size_t) writePositionA] = lowPassA.processSample (highPassA.processSample (mono + feedback * a));
             lineB[(size_t) writePositionB] = lowPassB.processSample (highPassB.processSample (mono + feedback * b));
         }
+
+        left[i] = outputGain * a;
+        right[i] = outputGain * b;
+
+        if (++writePositionA >= size) writePositionA = 0;
+        if (++writePositionB >= size) writePositionB = 0;
+    }
+}
+
+// The same as the settled loops, with the echo read as the crossfade of two taps while one runs, and the
+// lines fed the crossfade of what each mode would write while the mode changes. Line B's own filters rest in
+// ping-pong; they start again from empty, under a weight that rises from 0.
+void EchoDelay::processMoving (float* left, float* right, int numSamples) noexcept
+{
+    const int size = getLineSize();
+    auto read = [size] (const std::vector<float>& line, int writePosition, int d) noexcept
+    {
+        const int position = writePosition - d;
+        return line[(size_t) (position < 0 ? position + size : position)];
+    };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float a = read (lineA, writePositionA, tapDelay);
+        float b = read (lineB, writePositionB, tapDelay);
+        if (tapFade.isOn())
+        {
+            const float w = tapFade.next (true);
+            a += w * (read (lineA, writePositionA, nextTapDelay) - a);
+            b += w * (read (lineB, writePositionB, nextTapDelay) - b);
+            if (tapFade.isFull())
+            {
+                tapDelay = nextTapDelay;
+                tapFade.reset();
+                startTapFadeIfNeeded();
+            }
+        }
+
+        const float mono = (left[i] + right[i]) * inputScale;
+        const float p = modeFade.next (true);
+        const float toA = mono + (1.0f - p) * feedback * a + p * crossFeed * b;
+        lineA[(size_t) writePositionA] = lowPassA.processSample (highPassA.processSample (toA));
+
+        float toB = p * crossTransfer * a;
+        if (p < 1.0f)
+        {
+            if (! lineBFiltered)
+            {
+                highPassB.reset();
+                lowPassB.reset();
+                lineBFiltered = true;
+            }
+            toB += (1.0f - p) * lowPassB.processSample (highPassB.processSample (mono + feedback * b));
+        }
+        else
+        {
+            lineBFiltered = false;
+        }
+        lineB[(size_t) writePositionB] = toB;
 
         left[i] = outputGain * a;
         right[i] = outputGain * b;

@@ -2,6 +2,7 @@
 
 #include "DspMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -178,10 +179,12 @@ bool ReverbComb::readChunk (float* output, int numSamples) noexcept
 namespace
 {
 // The combs' one-pole damping and feedback writes, side by side; with a count known when compiling (all
-// eight combs of a channel, the common case) the loop over the combs is unrolled.
-template <int count>
-void feedBackCombs (float* store, const float* keep, const float* take, const float* loopGain, float* const* line,
-                    const float* const* outputs, int numCombs, const float* input, float* sum, int numSamples) noexcept
+// eight combs of a channel, the common case) the loop over the combs is unrolled. Moving, the loop gains and
+// damping take a step every sample.
+template <int count, bool moving>
+void feedBackCombs (float* store, float* keep, float* take, float* loopGain, const float* keepStep,
+                    const float* gainStep, float* const* line, const float* const* outputs, int numCombs,
+                    const float* input, float* sum, int numSamples) noexcept
 {
     const int combsHere = count > 0 ? count : numCombs;
     for (int n = 0; n < numSamples; ++n)
@@ -189,6 +192,13 @@ void feedBackCombs (float* store, const float* keep, const float* take, const fl
         float total = 0.0f;
         for (int k = 0; k < combsHere; ++k)
         {
+            if constexpr (moving)
+            {
+                keep[k] += keepStep[k];
+                take[k] = 1.0f - keep[k];
+                loopGain[k] += gainStep[k];
+            }
+
             const float output = outputs[k][n];
             store[k] = store[k] * keep[k] + output * take[k];
             line[k][n] = store[k] * loopGain[k] + input[n];
@@ -200,12 +210,12 @@ void feedBackCombs (float* store, const float* keep, const float* take, const fl
 } // namespace
 
 void ReverbComb::feedBack (ReverbComb* const* combs, const float* const* outputs, int numCombs, const float* input,
-                           float* sum, int numSamples) noexcept
+                           float* sum, int numSamples, bool moving) noexcept
 {
     constexpr int most = ReverbCore::numCombs;
     jassert (numCombs <= most);
 
-    float store[most], keep[most], take[most], loopGain[most];
+    float store[most], keep[most], take[most], loopGain[most], keepStep[most], gainStep[most];
     float* line[most];
     for (int k = 0; k < numCombs; ++k)
     {
@@ -213,32 +223,50 @@ void ReverbComb::feedBack (ReverbComb* const* combs, const float* const* outputs
         keep[k] = combs[k]->damp1;
         take[k] = combs[k]->damp2;
         loopGain[k] = combs[k]->feedback;
+        keepStep[k] = moving ? combs[k]->damp1Step : 0.0f;
+        gainStep[k] = moving ? combs[k]->feedbackStep : 0.0f;
         line[k] = combs[k]->buffer.data() + combs[k]->writePosition;
     }
 
-    if (numCombs == most)
-        feedBackCombs<most> (store, keep, take, loopGain, line, outputs, numCombs, input, sum, numSamples);
+    if (moving)
+    {
+        if (numCombs == most)
+            feedBackCombs<most, true> (store, keep, take, loopGain, keepStep, gainStep, line, outputs, numCombs, input, sum, numSamples);
+        else
+            feedBackCombs<0, true> (store, keep, take, loopGain, keepStep, gainStep, line, outputs, numCombs, input, sum, numSamples);
+    }
     else
-        feedBackCombs<0> (store, keep, take, loopGain, line, outputs, numCombs, input, sum, numSamples);
+    {
+        if (numCombs == most)
+            feedBackCombs<most, false> (store, keep, take, loopGain, keepStep, gainStep, line, outputs, numCombs, input, sum, numSamples);
+        else
+            feedBackCombs<0, false> (store, keep, take, loopGain, keepStep, gainStep, line, outputs, numCombs, input, sum, numSamples);
+    }
 
     for (int k = 0; k < numCombs; ++k)
     {
         auto& comb = *combs[k];
         comb.filterStore = store[k];
+        if (moving)
+        {
+            comb.feedback = loopGain[k];
+            comb.damp1 = keep[k];
+            comb.damp2 = take[k];
+        }
         comb.writePosition += numSamples;
         if (comb.writePosition >= (int) comb.buffer.size())
             comb.writePosition = 0;
     }
 }
 
-void ReverbComb::processSampleBySample (const float* input, float* sum, int numSamples) noexcept
+// Moving, the loop gain and damping take a step every sample.
+template <bool moving>
+void ReverbComb::runSampleBySample (float firstOffset, float offsetStep, const float* input, float* sum,
+                                    int numSamples) noexcept
 {
-    float firstOffset = 0.0f, offsetStep = 0.0f;
-    advanceLfo (numSamples, firstOffset, offsetStep);
-
     float* const data = buffer.data();
     const int size = (int) buffer.size();
-    const float loopGain = feedback, keep = damp1, take = damp2;
+    float loopGain = feedback, keep = damp1, take = damp2;
     float store = filterStore;
 
     for (int n = 0; n < numSamples; ++n)
@@ -251,6 +279,13 @@ void ReverbComb::processSampleBySample (const float* input, float* sum, int numS
         const int afterNext = i + 2 < size ? i + 2 : i + 2 - size;
         const float output = dspmath::catmullRom (data[before], data[i], data[next], data[afterNext], t);
 
+        if constexpr (moving)
+        {
+            keep += damp1Step;
+            take = 1.0f - keep;
+            loopGain += feedbackStep;
+        }
+
         store = store * keep + output * take;
         data[writePosition] = store * loopGain + input[n];
         if (++writePosition >= size)
@@ -260,6 +295,23 @@ void ReverbComb::processSampleBySample (const float* input, float* sum, int numS
     }
 
     filterStore = store;
+    if constexpr (moving)
+    {
+        feedback = loopGain;
+        damp1 = keep;
+        damp2 = take;
+    }
+}
+
+void ReverbComb::processSampleBySample (const float* input, float* sum, int numSamples, bool moving) noexcept
+{
+    float firstOffset = 0.0f, offsetStep = 0.0f;
+    advanceLfo (numSamples, firstOffset, offsetStep);
+
+    if (moving)
+        runSampleBySample<true> (firstOffset, offsetStep, input, sum, numSamples);
+    else
+        runSampleBySample<false> (firstOffset, offsetStep, input, sum, numSamples);
 }
 
 void ReverbAllpass::setSize (int newLength)
@@ -314,6 +366,7 @@ ReverbCore::ReverbCore()
         auto coefficients = dspmath::makeBiquadCoefficients();
         toneFilters[2 * pair].coefficients = coefficients;
         toneFilters[2 * pair + 1].coefficients = coefficients;
+        toneTargets[pair] = dspmath::makeBiquadCoefficients();
     }
 
     for (auto& filter : toneFilters)
@@ -337,6 +390,7 @@ void ReverbCore::prepare (double rate)
 {
     sampleRate = rate > 0.0 ? rate : 44100.0;
     idleAfterSamples = static_cast<int> (0.25 * sampleRate);
+    glideSamples = juce::jmax (1, static_cast<int> (std::lround (glideSeconds * sampleRate)));
     const double scale = sampleRate / 44100.0;
 
     for (int k = 0; k < numCombs; ++k)
@@ -374,6 +428,7 @@ void ReverbCore::reset()
 
     idle = true;
     quietSamples = 0;
+    finishGlide();
 }
 
 void ReverbCore::setRoomSize (float newRoomSize)
@@ -409,7 +464,12 @@ void ReverbCore::setDecayTime (float seconds)
 
 void ReverbCore::setWidth (float newWidth)
 {
-    width = juce::jlimit (0.0f, 1.0f, newWidth);
+    const float value = juce::jlimit (0.0f, 1.0f, newWidth);
+    if (same (value, width))
+        return;
+
+    width = value;
+    startGlide();
 }
 
 void ReverbCore::setTone (float newLowShelfDb, float newHighShelfDb, float newLowPassHz)
@@ -433,10 +493,10 @@ void ReverbCore::updateCombs()
         for (auto* combs : { &leftCombs, &rightCombs })
             for (auto& comb : *combs)
             {
-                comb.feedback = feedback;
-                comb.damp1 = damp1;
-                comb.damp2 = 1.0f - damp1;
+                comb.targetFeedback = feedback;
+                comb.targetDamp1 = damp1;
             }
+        startGlide();
         return;
     }
 
@@ -477,20 +537,133 @@ void ReverbCore::updateCombs()
         for (auto& comb : *combs)
         {
             const double loopGain = std::pow (10.0, -3.0 * comb.length / (T * fs)) / gain1k;
-            comb.feedback = (float) juce::jlimit (0.0, 0.9985, loopGain);
-            comb.damp1 = (float) w;
-            comb.damp2 = 1.0f - (float) w;
+            comb.targetFeedback = (float) juce::jlimit (0.0, 0.9985, loopGain);
+            comb.targetDamp1 = (float) w;
         }
+    startGlide();
+}
+
+namespace
+{
+constexpr dspmath::Biquad passThrough { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
 }
 
 void ReverbCore::updateToneFilters()
 {
-    *toneFilters[0].coefficients = dspmath::makeLowShelf (sampleRate, lowShelfHz, toneQ, dspmath::dbToGain (lowShelfDb));
-    *toneFilters[2].coefficients = dspmath::makeHighShelf (sampleRate, highShelfHz, toneQ, dspmath::dbToGain (highShelfDb));
+    *toneTargets[0] = dspmath::makeLowShelf (sampleRate, lowShelfHz, toneQ, dspmath::dbToGain (lowShelfDb));
+    *toneTargets[1] = dspmath::makeHighShelf (sampleRate, highShelfHz, toneQ, dspmath::dbToGain (highShelfDb));
 
-    // Without a cut-off the low-pass does not run; it is still designed at 0.45·fs.
-    const double lowPassDesignHz = lowPassHz > 0.0f ? (double) lowPassHz : 0.45 * sampleRate;
-    *toneFilters[4].coefficients = dspmath::makeLowPass (sampleRate, lowPassDesignHz, toneQ);
+    // Without a cut-off the low-pass glides to a pass-through and then stops running. Switched on, it starts
+    // as a pass-through from rest, which is exactly where the output stood.
+    if (lowPassHz > 0.0f)
+    {
+        *toneTargets[2] = dspmath::makeLowPass (sampleRate, (double) lowPassHz, toneQ);
+        if (! lowPassRunning)
+        {
+            *toneFilters[4].coefficients = passThrough;
+            toneFilters[4].reset();
+            toneFilters[5].reset();
+            lowPassRunning = true;
+        }
+    }
+    else
+    {
+        *toneTargets[2] = passThrough;
+    }
+
+    startGlide();
+}
+
+void ReverbCore::startGlide() noexcept
+{
+    if (idle)
+        finishGlide(); // nothing rings that a step could be heard in
+    else
+        glideRemaining = glideSamples;
+}
+
+// The glide moves every sample, by the distance left over the time left, so that a glide restarted half-way
+// carries on from where it stood; chunk by chunk the steps are set here, and the last chunk ends exactly on the
+// targets.
+void ReverbCore::startChunkOfGlide (int numSamples) noexcept
+{
+    const int over = numSamples >= glideRemaining ? numSamples : glideRemaining;
+    const float perSample = 1.0f / (float) over;
+
+    for (auto* combs : { &leftCombs, &rightCombs })
+        for (auto& comb : *combs)
+        {
+            comb.feedbackStep = (comb.targetFeedback - comb.feedback) * perSample;
+            comb.damp1Step = (comb.targetDamp1 - comb.damp1) * perSample;
+        }
+
+    for (size_t pair = 0; pair < 3; ++pair)
+    {
+        const float* target = toneTargets[pair]->getRawCoefficients();
+        const float* running = toneFilters[2 * pair].coefficients->getRawCoefficients();
+        for (int i = 0; i < 5; ++i)
+            toneSteps[pair][(size_t) i] = (target[i] - running[i]) * perSample;
+    }
+
+    widthStep = (width - runningWidth) * perSample;
+    glideRemaining = juce::jmax (0, glideRemaining - numSamples);
+}
+
+void ReverbCore::endChunkOfGlide() noexcept
+{
+    if (isGliding())
+        return;
+
+    for (auto* combs : { &leftCombs, &rightCombs })
+        for (auto& comb : *combs)
+        {
+            comb.feedback = comb.targetFeedback;
+            comb.damp1 = comb.targetDamp1;
+            comb.damp2 = 1.0f - comb.damp1;
+            comb.feedbackStep = comb.damp1Step = 0.0f;
+        }
+
+    for (size_t pair = 0; pair < 3; ++pair)
+        std::copy_n (toneTargets[pair]->getRawCoefficients(), 5, toneFilters[2 * pair].coefficients->getRawCoefficients());
+
+    runningWidth = width;
+    widthStep = 0.0f;
+}
+
+// Gliding, the coefficients take their step before every sample.
+template <size_t numStages>
+void ReverbCore::runToneStage (dspmath::IirFilter* const (&stages)[numStages][2], float* left, float* right,
+                               int numSamples, bool moving) noexcept
+{
+    if (! moving)
+    {
+        dspmath::IirFilter::processPairCascade (stages, left, right, numSamples);
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (size_t pair = 0; pair < numStages; ++pair)
+        {
+            float* running = toneFilters[2 * pair].coefficients->getRawCoefficients();
+            for (size_t j = 0; j < 5; ++j)
+                running[j] += toneSteps[pair][j];
+        }
+        dspmath::IirFilter::processPairCascade (stages, left + i, right + i, 1);
+    }
+}
+
+void ReverbCore::finishGlide() noexcept
+{
+    glideRemaining = 0;
+    endChunkOfGlide();
+
+    if (lowPassRunning && lowPassHz <= 0.0f)
+    {
+        lowPassRunning = false;
+        toneFilters[4].reset();
+        toneFilters[5].reset();
+    }
 }
 
 void ReverbCore::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -513,25 +686,26 @@ void ReverbCore::process (juce::AudioBuffer<float>& buffer) noexcept
     }
     idle = false;
 
-    const float wet1 = 0.5f * width + 0.5f;
-    const float wet2 = 0.5f * (1.0f - width);
-    const bool lowPassOn = lowPassHz > 0.0f;
-
     // Chunk by chunk: each comb reads its chunk, then the combs of a channel write their feedback side by
     // side, then each allpass runs over the chunk. The lines stay in cache and the loops keep their state in
     // registers. A comb whose chunk wraps (a few in a hundred) runs sample by sample instead.
-    constexpr int chunk = ReverbComb::maxChunk;
+    constexpr int maxChunk = ReverbComb::maxChunk;
+    const int chunk = isGliding() ? glideChunk : maxChunk;
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int n = juce::jmin (chunk, numSamples - start);
-        float input[chunk], sumL[chunk] {}, sumR[chunk] {};
+        float input[maxChunk], sumL[maxChunk] {}, sumR[maxChunk] {};
+
+        const bool moving = isGliding();
+        if (moving)
+            startChunkOfGlide (n);
 
         for (int i = 0; i < n; ++i)
             input[i] = (left[start + i] + right[start + i]) * inputGain;
 
         for (auto [combs, sum] : { std::pair { &leftCombs, sumL }, std::pair { &rightCombs, sumR } })
         {
-            float outputs[numCombs][chunk];
+            float outputs[numCombs][maxChunk];
             ReverbComb* straight[numCombs];
             const float* straightOutputs[numCombs];
             int numStraight = 0;
@@ -546,11 +720,11 @@ void ReverbCore::process (juce::AudioBuffer<float>& buffer) noexcept
                 }
                 else
                 {
-                    comb.processSampleBySample (input, sum, n);
+                    comb.processSampleBySample (input, sum, n, moving);
                 }
             }
 
-            ReverbComb::feedBack (straight, straightOutputs, numStraight, input, sum, n);
+            ReverbComb::feedBack (straight, straightOutputs, numStraight, input, sum, n, moving);
         }
 
         for (int k = 0; k < numAllpasses; ++k)
@@ -559,27 +733,48 @@ void ReverbCore::process (juce::AudioBuffer<float>& buffer) noexcept
             rightAllpasses[(size_t) k].process (sumR, n);
         }
 
-        float outL[chunk], outR[chunk];
-        for (int i = 0; i < n; ++i)
+        float outL[maxChunk], outR[maxChunk];
+        if (! moving)
         {
-            outL[i] = sumL[i] * wet1 + sumR[i] * wet2;
-            outR[i] = sumR[i] * wet1 + sumL[i] * wet2;
+            const float wet1 = 0.5f * runningWidth + 0.5f;
+            const float wet2 = 0.5f * (1.0f - runningWidth);
+            for (int i = 0; i < n; ++i)
+            {
+                outL[i] = sumL[i] * wet1 + sumR[i] * wet2;
+                outR[i] = sumR[i] * wet1 + sumL[i] * wet2;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                runningWidth += widthStep;
+                const float wet1 = 0.5f * runningWidth + 0.5f;
+                const float wet2 = 0.5f * (1.0f - runningWidth);
+                outL[i] = sumL[i] * wet1 + sumR[i] * wet2;
+                outR[i] = sumR[i] * wet1 + sumL[i] * wet2;
+            }
         }
 
-        // The tone stage: the shelves, then the low-pass when it is on, each channel through its own.
-        if (lowPassOn)
+        // The tone stage: the shelves, then the low-pass when it runs, each channel through its own.
+        if (lowPassRunning)
         {
             dspmath::IirFilter* const stages[3][2] { { &toneFilters[0], &toneFilters[1] },
                                                       { &toneFilters[2], &toneFilters[3] },
                                                       { &toneFilters[4], &toneFilters[5] } };
-            dspmath::IirFilter::processPairCascade (stages, outL, outR, n);
+            runToneStage (stages, outL, outR, n, moving);
         }
         else
         {
             dspmath::IirFilter* const stages[2][2] { { &toneFilters[0], &toneFilters[1] },
                                                       { &toneFilters[2], &toneFilters[3] } };
-            dspmath::IirFilter::processPairCascade (stages, outL, outR, n);
+            runToneStage (stages, outL, outR, n, moving);
         }
+
+        if (moving)
+            endChunkOfGlide();
+        else if (lowPassRunning && lowPassHz <= 0.0f)
+            finishGlide(); // a low-pass switched off has run a whole chunk as a pass-through, which emptied it
 
         // A one-channel buffer ends up with the right output.
         for (int i = 0; i < n; ++i)

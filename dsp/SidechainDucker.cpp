@@ -17,6 +17,7 @@ void SidechainDucker::prepare (double rate)
 {
     sampleRate = rate;
     updateCoefficients();
+    depth.prepare (rate, depthGlideSeconds);
     envelopeDb = -100.0f;
 }
 
@@ -28,12 +29,13 @@ void SidechainDucker::updateCoefficients()
 
 void SidechainDucker::setDepth (float amount) noexcept
 {
-    depth = juce::jlimit (0.0f, 100.0f, amount) / 100.0f;
+    depth.setTarget (juce::jlimit (0.0f, 100.0f, amount) / 100.0f);
 }
 
 void SidechainDucker::process (const juce::AudioBuffer<float>& key, juce::AudioBuffer<float>& target) noexcept
 {
-    if (depth <= 0.0f)
+    const bool settled = depth.isSettled();
+    if (settled && depth.getCurrent() <= 0.0f)
     {
         duckGainDb.store (0.0f);
         return;
@@ -50,16 +52,18 @@ void SidechainDucker::process (const juce::AudioBuffer<float>& key, juce::AudioB
     float* targetRight = target.getNumChannels() > 1 ? target.getWritePointer (1) : nullptr;
 
     float smallestGain = 1.0f;
+    const float settledDepth = depth.getCurrent();
 
     for (int i = 0; i < numSamples; ++i)
     {
+        const float d = settled ? settledDepth : depth.next();
         // A key shorter than the target counts as silent past its end.
         const bool hasKey = keyLeft != nullptr && i < keySamples;
         const float level = hasKey ? dspmath::pairLevelDb (keyLeft[i], keyRight[i]) : dspmath::silenceDb;
 
         dspmath::onePoleStep (envelopeDb, level, level > envelopeDb ? attackCoef : releaseCoef);
 
-        const float gain = 1.0f - juce::jlimit (0.0f, 1.0f, (envelopeDb - duckStartDb) / duckRangeDb) * depth;
+        const float gain = 1.0f - juce::jlimit (0.0f, 1.0f, (envelopeDb - duckStartDb) / duckRangeDb) * d;
         smallestGain = juce::jmin (smallestGain, gain);
 
         if (targetLeft != nullptr)

@@ -321,10 +321,47 @@ void VelmorAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     reportLatency();
 
     atmosphereReverb.prepare (sampleRate);
+    for (auto* cuts : { &reverbSendCuts, &delaySendCuts })
+    {
+        cuts->setLowCut (params.atmosphereLowCut->load());
+        cuts->setHighCut (params.atmosphereHighCut->load());
+    }
     reverbSendCuts.prepare (sampleRate);
     delaySendCuts.prepare (sampleRate);
+    reverbDucker.setDepth (params.atmosphereReverbDucking->load());
     reverbDucker.prepare (sampleRate);
     echoDelay.prepare (sampleRate);
+    {
+        // The first block starts where the settings stand, without a fade or a glide.
+        const bool atmosphereOn = ! (params.atmosphereActive->load() < 0.5f);
+        const std::pair<SwitchFade*, bool> sends[] = {
+            { &reverbSendFade, atmosphereOn && isOn (params.atmosphereReverbOn) },
+            { &delaySendFade, atmosphereOn && isOn (params.atmosphereDelayOn) },
+            { &superReverbSendFade, isOn (params.stageSuperReverbOn) },
+        };
+        for (const auto& [fade, on] : sends)
+        {
+            fade->prepare ((int) std::lround (pathFadeSeconds * sampleRate));
+            if (on)
+                fade->setFull();
+        }
+
+        const std::pair<GainRamp*, float> gains[] = {
+            { &reverbReturnGain, params.atmosphereReverbAmount->load() },
+            { &delayReturnGain, params.atmosphereDelayAmount->load() },
+            { &superReverbReturnGain, params.stageSuperReverbAmount->load() },
+            { &spookyReverbReturnGain, params.stageSpookyAmount->load() },
+        };
+        for (const auto& [gain, percent] : gains)
+        {
+            gain->prepare (sampleRate);
+            gain->setTargetAndSnap (toPercent (percent) / 100.0f);
+        }
+
+        atmosphereGain.prepare (sampleRate);
+        atmosphereGain.setTargetAndSnap (atmosphereOn ? dbToGain (params.atmosphereGainDb->load()) : 1.0f);
+    }
+    delayDucker.setDepth (params.atmosphereDelayDucking->load());
     delayDucker.prepare (sampleRate);
     {
         struct AirBandSettings
@@ -1351,9 +1388,9 @@ void VelmorAudioProcessor::processAtmosphereStage (juce::AudioBuffer<float>& blo
     atmosphereReverb.setWidth (voicing.width);
     atmosphereReverb.setTone (voicing.lowShelfDb, voicing.highShelfDb, voicing.lowPassHz);
 
-    // A switched-off send feeds silence, but the reverb keeps running, so its tail rings out.
+    // A switched-off send fades to silence, but the reverb keeps running, so its tail rings out.
     auto reverbSend = workView (reverbSendBuffer, block);
-    feedOrClear (reverbSend, block, reverbOn && ! moduleOff);
+    feedSend (reverbSend, block, reverbSendFade, reverbOn && ! moduleOff);
     reverbSendInputLevelDb.store (getPeakLevelDb (reverbSend));
 
     atmosphereReverb.process (reverbSend);
@@ -1364,7 +1401,8 @@ void VelmorAudioProcessor::processAtmosphereStage (juce::AudioBuffer<float>& blo
     reverbDucker.process (block, reverbSend); // keyed by the voice before any return
     reverbSendOutputLevelDb.store (getPeakLevelDb (reverbSend));
 
-    addScaled (block, reverbSend, juce::jlimit (0.0f, 1.0f, params.atmosphereReverbAmount->load() / 100.0f));
+    reverbReturnGain.setTarget (toPercent (params.atmosphereReverbAmount->load()) / 100.0f);
+    reverbReturnGain.addScaled (block, reverbSend);
 
     static constexpr float divisionBeats[] = { 2.0f, 1.0f, 0.5f, 0.25f }; // 1/2, 1/4, 1/8, 1/16
     const int division = juce::jlimit (0, 3, toIndex (params.atmosphereDelayRate->load()));
@@ -1373,7 +1411,7 @@ void VelmorAudioProcessor::processAtmosphereStage (juce::AudioBuffer<float>& blo
 
     // The delay send carries the reverb return too, so the echo repeats the reverb.
     auto delaySend = workView (delaySendBuffer, block);
-    feedOrClear (delaySend, block, delayOn && ! moduleOff);
+    feedSend (delaySend, block, delaySendFade, delayOn && ! moduleOff);
     delaySendInputLevelDb.store (getPeakLevelDb (delaySend));
 
     echoDelay.process (delaySend);
@@ -1384,25 +1422,51 @@ void VelmorAudioProcessor::processAtmosphereStage (juce::AudioBuffer<float>& blo
     delayDucker.process (block, delaySend);
     delaySendOutputLevelDb.store (getPeakLevelDb (delaySend));
 
-    addScaled (block, delaySend, juce::jlimit (0.0f, 1.0f, params.atmosphereDelayAmount->load() / 100.0f));
+    delayReturnGain.setTarget (toPercent (params.atmosphereDelayAmount->load()) / 100.0f);
+    delayReturnGain.addScaled (block, delaySend);
 
     // Tails of a switched-off module reach the output without its gain.
-    if (! moduleOff)
-        block.applyGain (dbToGain (params.atmosphereGainDb->load()));
+    atmosphereGain.setTarget (moduleOff ? 1.0f : dbToGain (params.atmosphereGainDb->load()));
+    atmosphereGain.apply (block);
+}
+
+// A send feeds the source while its switch is on and silence at rest; in between, the source under the
+// switch's raised-cosine fade.
+void VelmorAudioProcessor::feedSend (juce::AudioBuffer<float>& send, const juce::AudioBuffer<float>& source,
+                                     SwitchFade& fade, bool on) noexcept
+{
+    fade.setOn (on);
+    const bool settled = fade.isFull() || fade.isAtRest();
+    feedOrClear (send, source, ! settled || fade.isFull());
+    if (settled)
+        return;
+
+    constexpr int chunk = 64;
+    float weights[chunk];
+    for (int start = 0; start < send.getNumSamples(); start += chunk)
+    {
+        const int n = juce::jmin (chunk, send.getNumSamples() - start);
+        for (int i = 0; i < n; ++i)
+            weights[i] = fade.next (true);
+        for (int ch = 0; ch < send.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::multiply (send.getWritePointer (ch, start), weights, n);
+    }
 }
 
 void VelmorAudioProcessor::processStageReverbReturns (juce::AudioBuffer<float>& block)
 {
     // Both reverbs run every block, so switching an effect off lets its tail fade at the current amount.
     auto superSend = workView (superReverbBuffer, block);
-    feedOrClear (superSend, block, isOn (params.stageSuperReverbOn));
+    feedSend (superSend, block, superReverbSendFade, isOn (params.stageSuperReverbOn));
     superReverb.process (superSend);
-    addScaled (block, superSend, juce::jlimit (0.0f, 1.0f, params.stageSuperReverbAmount->load() / 100.0f));
+    superReverbReturnGain.setTarget (toPercent (params.stageSuperReverbAmount->load()) / 100.0f);
+    superReverbReturnGain.addScaled (block, superSend);
 
     auto spookyWet = workView (spookyReverbBuffer, block);
     feedOrClear (spookyWet, workView (spookySendBuffer, block), true);
     spookyReverb.process (spookyWet);
-    addScaled (block, spookyWet, juce::jlimit (0.0f, 1.0f, params.stageSpookyAmount->load() / 100.0f));
+    spookyReverbReturnGain.setTarget (toPercent (params.stageSpookyAmount->load()) / 100.0f);
+    spookyReverbReturnGain.addScaled (block, spookyWet);
 }
 
 void VelmorAudioProcessor::processInstrumentChannel (juce::AudioBuffer<float>& block)

@@ -119,6 +119,10 @@ private:
     ReverbCore atmosphereReverb;
     CutFilterPair reverbSendCuts;
     CutFilterPair delaySendCuts;
+    // The sends' switches fade what they feed (the tails ring on); the returns' amounts and the Atmosphere
+    // gain glide, the gain to 1 when the module goes off.
+    SwitchFade reverbSendFade, delaySendFade, superReverbSendFade;
+    GainRamp reverbReturnGain, delayReturnGain, atmosphereGain, superReverbReturnGain, spookyReverbReturnGain;
 
 public:
     SidechainDucker reverbDucker;
@@ -267,6 +271,8 @@ private:
     void processMotionStage (juce::AudioBuffer<float>& block);
     void processAtmosphereStage (juce::AudioBuffer<float>& block);
     void processStageReverbReturns (juce::AudioBuffer<float>& block);
+    static void feedSend (juce::AudioBuffer<float>& send, const juce::AudioBuffer<float>& source, SwitchFade& fade,
+                          bool on) noexcept;
     void processInstrumentChannel (juce::AudioBuffer<float>& block);
 
     int controlLatencySamples() const;

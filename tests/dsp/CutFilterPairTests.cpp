@@ -1,6 +1,7 @@
 #include "dsp/CutFilterPair.h"
 
 #include "AllocationCounter.h"
+#include "ClickMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -77,14 +78,16 @@ TEST (CutFilterPair, OnlyTheFirstTwoChannelsAreFiltered)
     pair.prepare (48000.0);
     pair.setLowCut (0.9f);
 
-    juce::AudioBuffer<float> buffer (3, 256);
+    // Long enough for the glide to the new corner and 256 samples more.
+    const int n = (int) (CutFilterPair::glideSeconds * 48000.0) + 256;
+    juce::AudioBuffer<float> buffer (3, n);
     for (int ch = 0; ch < 3; ++ch)
-        for (int i = 0; i < 256; ++i)
+        for (int i = 0; i < n; ++i)
             buffer.setSample (ch, i, 0.25f);
     pair.process (buffer);
-    EXPECT_LT (std::abs (buffer.getSample (0, 255)), 0.01f);
-    EXPECT_LT (std::abs (buffer.getSample (1, 255)), 0.01f);
-    for (int i = 0; i < 256; ++i)
+    EXPECT_LT (std::abs (buffer.getSample (0, n - 1)), 0.01f);
+    EXPECT_LT (std::abs (buffer.getSample (1, n - 1)), 0.01f);
+    for (int i = 0; i < n; ++i)
         ASSERT_EQ (buffer.getSample (2, i), 0.25f);
 
     juce::AudioBuffer<float> mono (1, 256);
@@ -107,4 +110,61 @@ TEST (CutFilterPair, KnobMovesDoNotAllocate)
         pair.process (block);
     }
     EXPECT_EQ (allocations.get(), 0);
+}
+
+// A knob moved as a controller moves it (a step every 8 ms over a second) leaves no zipper on a steady 220 Hz
+// tone: no 4 ms is brighter than the tone through the filters at rest before and after by more than 0.5 dB
+// (steps taken as they come make 1 to 2 dB). A jump across most of the range glides too, to within 4 dB (taken
+// at once it makes 16 to 30 dB): a corner that crosses several octaves in 50 ms leaves a little transient.
+TEST (CutFilterPair, KnobStepsDoNotZipper)
+{
+    struct Case
+    {
+        const char* name;
+        bool lowCut;
+        float from, to;
+        int steps;
+        double boundDb;
+    };
+    const Case cases[] = {
+        { "low cut swept up", true, 0.0f, 0.6f, 128, 0.5 },
+        { "low cut swept down", true, 0.6f, 0.0f, 128, 0.5 },
+        { "high cut swept down", false, 1.0f, 0.25f, 128, 0.5 },
+        { "high cut swept up", false, 0.25f, 1.0f, 128, 0.5 },
+        { "low cut in one jump", true, 0.0f, 0.5f, 1, 4.0 },
+        { "high cut in one jump", false, 1.0f, 0.3f, 1, 4.0 },
+    };
+
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 128, moveAt = 24064, moveLength = 48000, length = 938 * blockSize;
+    juce::AudioBuffer<float> tone (2, length);
+    for (int i = 0; i < length; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            tone.setSample (ch, i, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / rate));
+
+    for (const auto& c : cases)
+    {
+        CutFilterPair pair;
+        auto set = [&] (float knob) { c.lowCut ? pair.setLowCut (knob) : pair.setHighCut (knob); };
+        set (c.from);
+        pair.prepare (rate);
+
+        auto out = tone;
+        int step = 0;
+        for (int start = 0; start < length; start += blockSize)
+        {
+            while (step < c.steps && moveAt + step * moveLength / c.steps <= start)
+            {
+                ++step;
+                set (c.from + (c.to - c.from) * (float) step / (float) c.steps);
+            }
+            juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, start, blockSize);
+            pair.process (block);
+        }
+
+        EXPECT_LT (velmor::test::clicks::burstDb (out, moveAt - 12000, moveAt - 480, moveAt + moveLength + 4800,
+                                                  length - 24000), c.boundDb)
+            << c.name;
+        EXPECT_FALSE (pair.isGliding()) << c.name;
+    }
 }

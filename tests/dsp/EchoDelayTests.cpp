@@ -1,6 +1,7 @@
 #include "dsp/EchoDelay.h"
 
 #include "AllocationCounter.h"
+#include "ClickMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -201,4 +202,126 @@ TEST (EchoDelay, ProcessingAndSettersDoNotAllocate)
         echo.process (block);
     }
     EXPECT_EQ (allocations.get(), 0);
+}
+
+// A new echo time or mode while a steady tone echoes leaves no click, across the change and the echo of it:
+// no 4 ms window is brighter than the steady echo before or after by more than 1.5 dB. (Two taps far apart in
+// phase dip the level for a moment as they crossfade, which lifts the share a little; a jump between them,
+// or of what the lines are fed, lifts it by 9 to 20 dB.)
+TEST (EchoDelayChanges, NewTimesAndModesDoNotClick)
+{
+    struct Case
+    {
+        const char* name;
+        float fromMs, toMs;
+        bool fromPingPong, toPingPong;
+    };
+    const Case cases[] = {
+        { "1/8 to 1/2 at 120 BPM", 250.0f, 1000.0f, false, false },
+        { "40 to 240 BPM at 1/8", 750.0f, 125.0f, false, false },
+        { "1/16 to 1/8, ping-pong", 125.0f, 250.0f, true, true },
+        { "normal to ping-pong", 125.0f, 125.0f, false, true },
+        { "ping-pong to normal", 125.0f, 125.0f, true, false },
+        { "both at once", 250.0f, 62.5f, true, false },
+    };
+
+    // A tone whose period divides none of the times, so that no jump between two taps lands in phase.
+    constexpr int blockSize = 128, changeAt = 96000, length = changeAt + 192000;
+    juce::AudioBuffer<float> tone (2, length);
+    for (int i = 0; i < length; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            tone.setSample (ch, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 1234.5 * i / fs));
+
+    for (const auto& c : cases)
+    {
+        EchoDelay echo;
+        echo.prepare (fs);
+        echo.setDelayMs (c.fromMs);
+        echo.setPingPong (c.fromPingPong);
+
+        auto out = tone;
+        for (int start = 0; start < length; start += blockSize)
+        {
+            if (start == changeAt)
+            {
+                echo.setDelayMs (c.toMs);
+                echo.setPingPong (c.toPingPong);
+            }
+            juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, start, blockSize);
+            echo.process (block);
+        }
+
+        // Around: the change and two echoes of it. Steady: the second before, and the last half second.
+        const int changed = changeAt + 2 * echo.getDelaySamples() + 12000;
+        EXPECT_LT (velmor::test::clicks::burstDb (out, changeAt - 48000, changeAt - 480, changed, length - 24000), 1.5)
+            << c.name;
+        EXPECT_EQ (echo.getTapDelaySamples(), echo.getDelaySamples()) << c.name;
+    }
+}
+
+// A controller moving the tempo from 40 to 240 BPM in one second (a step every 8 ms, 1/8) while a tone
+// echoes: the taps follow in crossfades, each change waiting for the one before, without a click, and end on
+// the last time asked for; an echo sent then arrives exactly there.
+TEST (EchoDelayChanges, TempoSweepGlidesAndEndsOnTheLastTime)
+{
+    EchoDelay echo;
+    echo.prepare (fs);
+    echo.setDelayMs (750.0f);
+
+    constexpr int blockSize = 128, sweepAt = 96000, sweepBlocks = 3 * 128, length = sweepAt + 2 * 96000;
+    juce::AudioBuffer<float> out (2, length);
+    for (int i = 0; i < length; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            out.setSample (ch, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 1234.5 * i / fs));
+
+    for (int start = 0; start < length; start += blockSize)
+    {
+        const int step = (start - sweepAt) / blockSize;
+        if (start >= sweepAt && step < sweepBlocks && step % 3 == 0)
+            echo.setDelayMs (30000.0f / (40.0f + 200.0f * (float) (step / 3) / 127.0f));
+        juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, start, blockSize);
+        echo.process (view);
+    }
+
+    EXPECT_LT (velmor::test::clicks::burstDb (out, sweepAt - 48000, sweepAt - 480, length - 48000, length - 24000), 1.5);
+    ASSERT_EQ (echo.getDelaySamples(), 6000);
+    EXPECT_EQ (echo.getTapDelaySamples(), 6000);
+
+    // A second of silence later the tone has died far below the echo of an impulse, whose first sample is
+    // where 125 ms says.
+    juce::AudioBuffer<float> silence (2, blockSize);
+    for (int i = 0; i < 375; ++i)
+    {
+        silence.clear();
+        echo.process (silence);
+    }
+    const auto echoed = run (echo, impulse (8000, 1.0f, 1.0f), blockSize);
+    int first = -1;
+    for (int i = 0; i < 8000 && first < 0; ++i)
+        if (std::abs (echoed.getSample (0, i)) > 1.0e-3f)
+            first = i;
+    EXPECT_LT (echoed.getMagnitude (0, 0, 6000), 1.0e-4f);
+    EXPECT_EQ (first, 6000);
+}
+
+TEST (EchoDelayChanges, UntilSoundArrivesChangesTakeEffectAtOnce)
+{
+    EchoDelay echo;
+    echo.prepare (fs);
+    echo.setDelayMs (250.0f);
+    echo.setDelayMs (100.0f);
+    EXPECT_EQ (echo.getTapDelaySamples(), 4800);
+
+    juce::AudioBuffer<float> silence (2, 512);
+    silence.clear();
+    echo.process (silence);
+    echo.setDelayMs (50.0f);
+    EXPECT_EQ (echo.getTapDelaySamples(), 2400); // silence put nothing in the lines
+
+    auto sound = impulse (512, 0.5f, 0.5f);
+    echo.process (sound);
+    echo.setDelayMs (20.0f);
+    EXPECT_EQ (echo.getTapDelaySamples(), 2400); // now it crossfades
+    echo.reset();
+    EXPECT_EQ (echo.getTapDelaySamples(), 960);
 }

@@ -1,10 +1,12 @@
 #include "dsp/ReverbCore.h"
 
 #include "AllocationCounter.h"
+#include "ClickMeasure.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace
@@ -373,4 +375,123 @@ TEST (ReverbCoreIdle, RestsAfterItsTailAndWakesOnSound)
         reverb.process (block);
     }
     EXPECT_GT (woken, 1.0e-3f);
+}
+
+// A setting changed while a tone rings through the reverb (its comb loop gains and damping, its tone filters,
+// its width) leaves no burst: no 4 ms around the change is brighter than the steady state before and after by
+// more than 1 dB. (The tail's own brightness wanders by a few tenths as it builds up or dies down; a setting
+// that jumps lifts it by 2 to 14 dB.)
+TEST (ReverbCoreGlide, SettingsChangedWhileItRingsLeaveNoBurst)
+{
+    auto voice = [] (int curve, float decay)
+    {
+        return [curve, decay] (ReverbCore& reverb)
+        {
+            const auto v = getReverbCurveVoicing (curve);
+            reverb.setDecayTime (decay);
+            reverb.setDamping (v.damping);
+            reverb.setWidth (v.width);
+            reverb.setTone (v.lowShelfDb, v.highShelfDb, v.lowPassHz);
+        };
+    };
+    auto room = [] (float size, float width)
+    {
+        return [size, width] (ReverbCore& reverb)
+        {
+            reverb.setRoomSize (size);
+            reverb.setDamping (0.5f);
+            reverb.setWidth (width);
+            reverb.setTone (2.0f, -3.0f, 0.0f);
+        };
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (ReverbCore&)> before, after;
+    };
+    const Case cases[] = {
+        { "curve 0 to 6", voice (0, 1.8f), voice (6, 1.8f) },
+        { "curve 5 to 0, the low-pass switched on", voice (5, 1.8f), voice (0, 1.8f) },
+        { "curve 0 to 5, the low-pass switched off", voice (0, 1.8f), voice (5, 1.8f) },
+        { "curve 12 to 13", voice (12, 1.8f), voice (13, 1.8f) },
+        { "decay 0.3 s to 6 s", voice (3, 0.3f), voice (3, 6.0f) },
+        { "decay 6 s to 0.3 s", voice (3, 6.0f), voice (3, 0.3f) },
+        { "room size 0.2 to 0.95", room (0.2f, 1.0f), room (0.95f, 1.0f) },
+        { "width 1 to 0", room (0.6f, 1.0f), room (0.6f, 0.0f) },
+    };
+
+    constexpr int blockSize = 128, switchAt = 48000, length = 960 * blockSize;
+    juce::AudioBuffer<float> input (2, length);
+    for (int i = 0; i < length; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            input.setSample (ch, i, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / fs));
+
+    for (const auto& c : cases)
+    {
+        juce::ScopedNoDenormals noDenormals;
+        ReverbCore reverb;
+        reverb.prepare (fs);
+        c.before (reverb);
+
+        auto out = input;
+        for (int start = 0; start < length; start += blockSize)
+        {
+            if (start == switchAt)
+                c.after (reverb);
+            juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, start, blockSize);
+            reverb.process (block);
+        }
+
+        EXPECT_LT (velmor::test::clicks::burstDb (out, switchAt - 24000, switchAt - 480, switchAt + 9600, length - 24000), 1.0)
+            << c.name;
+    }
+}
+
+// The glide ends exactly on the setting, as an idle core takes it at once, and takes glideSeconds.
+TEST (ReverbCoreGlide, EndsExactlyOnTheSettingAfterItsTime)
+{
+    ReverbCore direct, gliding;
+    for (auto* reverb : { &direct, &gliding })
+    {
+        reverb->prepare (fs);
+        reverb->setDecayTime (0.8f);
+    }
+    direct.setDecayTime (3.0f);
+    direct.setDamping (0.7f);
+    EXPECT_FALSE (direct.isGliding());
+
+    const int half = (int) std::lround (ReverbCore::glideSeconds * fs / 2.0);
+    juce::AudioBuffer<float> block (2, half);
+    juce::Random random (5);
+    auto fill = [&]
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < half; ++i)
+                block.setSample (ch, i, random.nextFloat() - 0.5f);
+    };
+    fill();
+    gliding.process (block);
+    const float before = gliding.getComb (0, 0).feedback;
+    gliding.setDecayTime (3.0f);
+    gliding.setDamping (0.7f);
+    EXPECT_TRUE (gliding.isGliding());
+    EXPECT_EQ (gliding.getComb (0, 0).feedback, before); // nothing moves until it runs
+
+    fill();
+    gliding.process (block);
+    EXPECT_TRUE (gliding.isGliding());
+    const float share = (gliding.getComb (0, 0).feedback - before) / (direct.getComb (0, 0).feedback - before);
+    EXPECT_NEAR (share, 0.5f, 0.01f);
+
+    fill();
+    gliding.process (block);
+    EXPECT_FALSE (gliding.isGliding());
+    for (int ch = 0; ch < 2; ++ch)
+        for (int k = 0; k < ReverbCore::numCombs; ++k)
+        {
+            EXPECT_EQ (gliding.getComb (ch, k).feedback, direct.getComb (ch, k).feedback) << ch << " " << k;
+            EXPECT_EQ (gliding.getComb (ch, k).damp1, direct.getComb (ch, k).damp1) << ch << " " << k;
+            EXPECT_EQ (gliding.getComb (ch, k).damp2, direct.getComb (ch, k).damp2) << ch << " " << k;
+        }
 }

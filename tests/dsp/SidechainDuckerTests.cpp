@@ -25,10 +25,13 @@ TEST (SidechainDucker, DepthZeroLeavesEverythingAlone)
     const auto key = constant (2, 4800, 1.0f);
     auto target = constant (2, 4800, 0.5f);
     ducker.process (key, target);
-    const float envelope = ducker.getEnvelopeDb();
     EXPECT_LT (ducker.duckGainDb.load(), -1.0f);
 
+    // The depth glides to 0 within the next block; from then on nothing is touched.
     ducker.setDepth (0.0f);
+    target = constant (2, 4800, 0.5f);
+    ducker.process (key, target);
+    const float envelope = ducker.getEnvelopeDb();
     target = constant (2, 4800, 0.5f);
     ducker.process (key, target);
     EXPECT_EQ (ducker.duckGainDb.load(), 0.0f);
@@ -134,4 +137,43 @@ TEST (SidechainDucker, KeyAndTargetChannels)
     auto mono = constant (1, 48000, 1.0f);
     ducker.process (constant (2, 48000, 1.0f), mono);
     EXPECT_NEAR (mono.getSample (0, 47999), 0.0f, 1.0e-3f);
+}
+
+// A new depth glides over 20 ms: on a steady key (an envelope that has settled on it) the gain moves in equal
+// steps from the old settled gain to the new one, each about a 960th of the distance, and then stays there.
+TEST (SidechainDucker, DepthGlides)
+{
+    struct Case { float keyDb, fromDepth, toDepth; };
+    const Case cases[] = {
+        { -6.0f, 20.0f, 100.0f },
+        { -6.0f, 100.0f, 0.0f },
+        { -28.0f, 30.0f, 80.0f },
+        { -17.0f, 90.0f, 10.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SidechainDucker ducker;
+        ducker.setDepth (c.fromDepth);
+        ducker.prepare (fs);
+        const auto key = constant (2, 24000, std::pow (10.0f, c.keyDb / 20.0f));
+        auto settle = constant (2, 24000, 1.0f);
+        ducker.process (key, settle); // the envelope settles on the key
+
+        ducker.setDepth (c.toDepth);
+        auto target = constant (2, 4800, 1.0f);
+        ducker.process (key, target);
+
+        const float slope = juce::jlimit (0.0f, 1.0f, (c.keyDb + 50.0f) / 44.0f);
+        const float fromGain = 1.0f - slope * c.fromDepth / 100.0f, toGain = 1.0f - slope * c.toDepth / 100.0f;
+        EXPECT_NEAR (settle.getSample (0, 23999), fromGain, 1.0e-3f);
+
+        float largestStep = std::abs (target.getSample (0, 0) - settle.getSample (0, 23999));
+        for (int i = 1; i < 4800; ++i)
+            largestStep = juce::jmax (largestStep, std::abs (target.getSample (0, i) - target.getSample (0, i - 1)));
+        EXPECT_LT (largestStep, 1.05f * std::abs (toGain - fromGain) / 960.0f) << c.keyDb << " dB, " << c.fromDepth << " to " << c.toDepth;
+        EXPECT_NEAR (target.getSample (0, 959), toGain, 1.0e-3f);
+        EXPECT_NEAR (target.getSample (1, 4799), toGain, 1.0e-3f);
+        EXPECT_EQ (ducker.getDepth(), c.toDepth / 100.0f);
+    }
 }

@@ -1,6 +1,7 @@
 #include "common/TestHelpers.h"
 
 #include "dsp/AllocationCounter.h"
+#include "dsp/ClickMeasure.h"
 
 #include <cmath>
 
@@ -26,6 +27,14 @@ void process (VelmorAudioProcessor& processor, juce::AudioBuffer<float>& block)
 {
     juce::MidiBuffer midi;
     processor.processBlock (block, midi);
+}
+
+// A send switched on fades in over 10 ms; silence meanwhile leaves the reverb and the echo empty.
+void waitOutTheSendFades (VelmorAudioProcessor& processor, double rate)
+{
+    juce::AudioBuffer<float> silence (2, (int) (0.02 * rate));
+    silence.clear();
+    render (processor, silence, 512);
 }
 
 juce::AudioBuffer<float> noiseBurst (int numSamples, int burstLength, float amplitude)
@@ -58,6 +67,7 @@ TEST_F (AtmosphereStage, EchoTimeFollowsTempoAndDivision)
                 setParameter (*processor, "atmosphere_delay_amount", 100.0f);
                 setParameter (*processor, "atmosphere_bpm", bpm);
                 setParameter (*processor, "atmosphere_delay_rate", (float) division);
+                waitOutTheSendFades (*processor, rate);
 
                 const int latency = processor->getLatencySamples();
                 juce::AudioBuffer<float> input (2, latency + expected + 256);
@@ -76,8 +86,8 @@ TEST_F (AtmosphereStage, EchoTimeFollowsTempoAndDivision)
     EXPECT_EQ ((int) std::lround (48000.0f * (60000.0f / 120.0f * 0.5f * 0.001f)), 12000); // 120 BPM 1/8 = 250 ms
 }
 
-// A send or the whole module switched off feeds silence, but the reverb and echo keep ringing out at the current
-// amounts; the module gain stops applying once the module is off.
+// A send or the whole module switched off fades to silence (10 ms, one block here), but the reverb and echo keep
+// ringing out at the current amounts; the module gain stops applying once the module is off.
 TEST_F (AtmosphereStage, TailsRingOutAfterSwitchingOff)
 {
     const double rate = 48000.0;
@@ -92,8 +102,11 @@ TEST_F (AtmosphereStage, TailsRingOutAfterSwitchingOff)
         setParameter (*processor, "atmosphere_delay_amount", 100.0f);
         setParameter (*processor, "atmosphere_gain_db", -12.0f);
 
+        // The meters in the block of the switch, which still holds the end of the burst, and in the block after
+        // it, once the switched sends have faded out.
         auto signal = noiseBurst (length, burst, 0.3f);
-        struct Meters { float reverbIn, reverbOut, delayIn, delayOut; } meters {};
+        struct Meters { float reverbIn, reverbOut, delayIn, delayOut; };
+        std::pair<Meters, Meters> meters {};
 
         for (int start = 0; start < length; start += block)
         {
@@ -104,27 +117,29 @@ TEST_F (AtmosphereStage, TailsRingOutAfterSwitchingOff)
             juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), 2, start, block);
             process (*processor, view);
 
-            if (start == burst)
-                meters = { processor->reverbSendInputLevelDb.load(), processor->reverbSendOutputLevelDb.load(),
-                           processor->delaySendInputLevelDb.load(), processor->delaySendOutputLevelDb.load() };
+            if (start == burst || start == burst + block)
+                (start == burst ? meters.first : meters.second) = {
+                    processor->reverbSendInputLevelDb.load(), processor->reverbSendOutputLevelDb.load(),
+                    processor->delaySendInputLevelDb.load(), processor->delaySendOutputLevelDb.load()
+                };
         }
         return std::make_pair (signal, meters);
     };
 
     const auto [reverbOff, reverbOffMeters] = run ("atmosphere_reverb_on");
-    EXPECT_EQ (reverbOffMeters.reverbIn, -100.0f);
-    EXPECT_GT (reverbOffMeters.reverbOut, -60.0f);
-    EXPECT_GT (reverbOffMeters.delayIn, -60.0f); // the delay still hears the reverb return
+    EXPECT_EQ (reverbOffMeters.second.reverbIn, -100.0f);
+    EXPECT_GT (reverbOffMeters.first.reverbOut, -60.0f);
+    EXPECT_GT (reverbOffMeters.first.delayIn, -60.0f); // the delay still hears the reverb return
 
     const auto [delayOff, delayOffMeters] = run ("atmosphere_delay_on");
-    EXPECT_EQ (delayOffMeters.delayIn, -100.0f);
-    EXPECT_GT (delayOffMeters.delayOut, -60.0f);
-    EXPECT_GT (delayOffMeters.reverbIn, -60.0f);
+    EXPECT_EQ (delayOffMeters.second.delayIn, -100.0f);
+    EXPECT_GT (delayOffMeters.first.delayOut, -60.0f);
+    EXPECT_GT (delayOffMeters.first.reverbIn, -60.0f);
 
     const auto [moduleOff, moduleOffMeters] = run ("atmosphere_active");
-    EXPECT_EQ (moduleOffMeters.reverbIn, -100.0f);
-    EXPECT_EQ (moduleOffMeters.delayIn, -100.0f);
-    EXPECT_GT (moduleOffMeters.reverbOut, -60.0f);
+    EXPECT_EQ (moduleOffMeters.second.reverbIn, -100.0f);
+    EXPECT_EQ (moduleOffMeters.second.delayIn, -100.0f);
+    EXPECT_GT (moduleOffMeters.first.reverbOut, -60.0f);
 
     const auto [bothOff, bothOffMeters] = run ("atmosphere_reverb_on,atmosphere_delay_on");
 
@@ -164,10 +179,14 @@ TEST_F (AtmosphereStage, SendMetersAndAmountZero)
     for (int i = latency; i < n; i += 3)
         ASSERT_EQ (output.getSample (0, i), input.getSample (0, i - latency)) << i;
 
+    // Switched off, the send fades out within the first block.
     setParameter (*processor, "atmosphere_reverb_on", 0.0f);
     juce::AudioBuffer<float> block (2, 512);
-    fillSine (block, 1000.0, 48000.0, 0.5f);
-    process (*processor, block);
+    for (int i = 0; i < 2; ++i)
+    {
+        fillSine (block, 1000.0, 48000.0, 0.5f, n + 512 * i);
+        process (*processor, block);
+    }
     EXPECT_EQ (processor->reverbSendInputLevelDb.load(), -100.0f);
     EXPECT_GT (processor->reverbSendOutputLevelDb.load(), -60.0f);
 }
@@ -237,6 +256,7 @@ TEST_F (AtmosphereStage, DecayAndCurveVoiceTheReverb)
         setParameter (*processor, "atmosphere_reverb_amount", 100.0f);
         setParameter (*processor, "atmosphere_reverb_decay", decay);
         setParameter (*processor, "atmosphere_reverb_curve", (float) curve);
+        waitOutTheSendFades (*processor, 48000.0);
         juce::AudioBuffer<float> input (2, 72000);
         fillImpulse (input, 0, 0.5f);
         return render (*processor, input, 512);
@@ -258,6 +278,59 @@ TEST_F (AtmosphereStage, DecayAndCurveVoiceTheReverb)
         return difference / total;
     };
     EXPECT_GT (highShare (tail (1.8f, 5)), 2.0 * highShare (tail (1.8f, 11)));
+}
+
+// The stage's switches and amounts moved while a steady tone plays leave no click: the module gain glides,
+// also when the module goes off, the returns' amounts glide, a send's switch fades what it feeds, and a new
+// echo time crossfades. No 4 ms around the move (and the echo of it) is brighter than the steady output
+// before and after by more than 1 dB; taken at once, each of these makes 7 to 40 dB.
+TEST_F (AtmosphereStage, SwitchesAndAmountsMoveWithoutAClick)
+{
+    struct Case
+    {
+        const char* id;
+        float from, to;
+        std::vector<std::pair<const char*, float>> extra;
+    };
+    const std::pair<const char*, float> echoing[] = { { "atmosphere_delay_on", 1.0f }, { "atmosphere_delay_amount", 100.0f } };
+    const Case cases[] = {
+        { "atmosphere_gain_db", -12.0f, 6.0f, {} },
+        { "atmosphere_active", 1.0f, 0.0f,
+          { { "atmosphere_gain_db", -12.0f }, { "atmosphere_delay_on", 1.0f }, { "atmosphere_delay_amount", 60.0f } } },
+        { "atmosphere_reverb_amount", 0.0f, 100.0f, { { "atmosphere_reverb_on", 1.0f } } },
+        { "atmosphere_delay_amount", 0.0f, 100.0f, { { "atmosphere_delay_on", 1.0f } } },
+        { "stage_super_reverb_amount", 0.0f, 100.0f, { { "stage_super_reverb_on", 1.0f } } },
+        { "atmosphere_delay_on", 1.0f, 0.0f, { { "atmosphere_delay_amount", 100.0f } } },
+        { "stage_super_reverb_on", 0.0f, 1.0f, { { "stage_super_reverb_amount", 100.0f } } },
+        { "atmosphere_delay_rate", 2.0f, 0.0f, { std::begin (echoing), std::end (echoing) } },
+        { "atmosphere_delay_stereo", 0.0f, 1.0f, { std::begin (echoing), std::end (echoing) } },
+    };
+
+    constexpr double rate = 48000.0;
+    constexpr int block = 128, moveAt = 48000, length = 3 * 48000;
+    for (const auto& c : cases)
+    {
+        auto processor = makeQuietProcessor (rate, block);
+        // 1/16 at 120 BPM: what the move does to the echo comes back within 125 ms.
+        setParameter (*processor, "atmosphere_delay_rate", 3.0f);
+        for (const auto& [id, value] : c.extra)
+            setParameter (*processor, id, value);
+        setParameter (*processor, c.id, c.from);
+
+        juce::AudioBuffer<float> signal (2, length);
+        fillSine (signal, 220.0, rate, 0.25f);
+        for (int start = 0; start < length; start += block)
+        {
+            if (start == moveAt)
+                setParameter (*processor, c.id, c.to);
+            juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), 2, start, block);
+            process (*processor, view);
+        }
+
+        const double burst = velmor::test::clicks::burstDb (signal, moveAt - 24000, moveAt - 480, moveAt + 24000,
+                                                            length - 24000);
+        EXPECT_LT (burst, 1.0) << c.id << " from " << c.from << " to " << c.to;
+    }
 }
 
 TEST_F (AtmosphereStage, ProcessBlockDoesNotAllocate)
