@@ -1,33 +1,32 @@
 #pragma once
 
+#include "GainRamp.h"
 #include "InstrumentEq.h"
 #include "InstrumentEqCategories.h"
 #include "InstrumentPreamp.h"
 #include "InstrumentReverb.h"
 #include "SidechainDucker.h"
+#include "SwitchFade.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 // The standalone program's instrument channel: preamp, ducking by the voice, category EQ and a reverb on a
-// copy, blended with the dry instrument, scaled by a volume and added to the output.
+// copy, blended with the dry instrument, scaled by a volume and added to the output. Its switches cross-fade
+// (the channel itself fades in and out; a unit switched in from rest starts clean), and volume and mix glide.
 class InstrumentChannel
 {
 public:
     static constexpr int numEqCategories = 6;
+    static constexpr double switchFadeSeconds = 0.01;
 
-    InstrumentChannel() = default;
+    InstrumentChannel() { mixRamp.setTargetAndSnap (0.0f); }
 
     void prepare (double rate, int blockSize);
     void reset();
 
-    // Switched on again after a pause, the reverb (Shimmer's shifter rings included) starts from silence
-    // instead of replaying what it held when it stopped.
-    void setOn (bool shouldBeOn) noexcept
-    {
-        if (shouldBeOn && ! on)
-            reverb.reset();
-        on = shouldBeOn;
-    }
+    // Switched off, the channel fades out and then rests with its units as they were; switched on from rest,
+    // they start from silence instead of replaying what they held (Shimmer's shifter rings included).
+    void setOn (bool shouldBeOn) noexcept { on = shouldBeOn; }
     void setEqActive (bool active) noexcept { eqActive = active; }
     void setPreampActive (bool active) noexcept { preampActive = active; }
     void setEqCategory (int index) noexcept;
@@ -56,8 +55,8 @@ public:
 
     bool isOn() const noexcept { return on; }
     int getEqCategory() const noexcept { return category; }
-    float getReverbMix() const noexcept { return reverbMix; }
-    float getVolume() const noexcept { return volume; }
+    float getReverbMix() const noexcept { return mixRamp.getTarget(); }
+    float getVolume() const noexcept { return volumeRamp.getTarget(); }
     const InstrumentEq& getEq() const noexcept { return eq; }
     const InstrumentReverb& getReverb() const noexcept { return reverb; }
     const SidechainDucker& getDucker() const noexcept { return ducker; }
@@ -65,16 +64,25 @@ public:
 private:
     void processSlice (const juce::AudioBuffer<float>& key, juce::AudioBuffer<float>& instrument,
                        juce::AudioBuffer<float>& output, int start, int numSamples) noexcept;
+    void startFromRest (const juce::AudioBuffer<float>& key, int numSamples) noexcept;
+    // Runs a switched unit on audio: not at all at rest, in place when fully in, else cross-faded with its input.
+    template <typename Unit>
+    void processSwitched (SwitchFade& unitFade, juce::AudioBuffer<float>& audio, Unit&& unit) noexcept;
+    void addToOutput (const juce::AudioBuffer<float>& dry, const juce::AudioBuffer<float>& wet,
+                      juce::AudioBuffer<float>& output, int start, int channels, int numSamples, bool fading) noexcept;
 
     InstrumentPreamp preamp;
     SidechainDucker ducker;
     InstrumentEq eq;
     InstrumentReverb reverb;
-    juce::AudioBuffer<float> reverbBuffer;
+    juce::AudioBuffer<float> reverbBuffer, switchBuffer, fadeWeights;
     bool on = false;
     bool eqActive = true;
     bool preampActive = true;
     int category = 0;
-    float reverbMix = 0.0f;
-    float volume = 1.0f;
+    // The channel's own fade, the preamp's and the EQ's, and the two gains of the sum.
+    SwitchFade fade, preampFade, eqFade;
+    GainRamp mixRamp, volumeRamp;
+    int duckerPrimeSamples = 0, duckerListenSamples = 0, listened = 0;
+    bool fresh = true; // nothing played since preparation: the first sound is no switch
 };

@@ -4,20 +4,14 @@
 
 #include <cmath>
 
-InstrumentEq::InstrumentEq()
-{
-    for (auto& band : bands)
-    {
-        band.filterL.coefficients = dspmath::makeBiquadCoefficients();
-        band.filterR.coefficients = band.filterL.coefficients;
-    }
-}
-
 void InstrumentEq::prepare (double rate)
 {
     sampleRate = rate > 0.0 ? rate : 44100.0;
     for (auto& band : bands)
+    {
+        band.filter.prepare (sampleRate);
         band.dirty = true;
+    }
     reset();
 }
 
@@ -25,9 +19,10 @@ void InstrumentEq::reset()
 {
     for (auto& band : bands)
     {
-        band.filterL.reset();
-        band.filterR.reset();
+        band.filter.reset();
+        band.running = band.enabled;
     }
+    fresh = true;
 }
 
 void InstrumentEq::setBandGain (int band, float gainDb) noexcept
@@ -45,8 +40,27 @@ void InstrumentEq::setBandGain (int band, float gainDb) noexcept
 
 void InstrumentEq::setBandEnabled (int band, bool enabled) noexcept
 {
-    if (isBandIndex (band))
-        bands[(size_t) band].enabled = enabled;
+    if (! isBandIndex (band))
+        return;
+
+    auto& b = bands[(size_t) band];
+    if (enabled == b.enabled)
+        return;
+
+    b.enabled = enabled;
+    if (fresh)
+    {
+        b.running = enabled;
+        b.filter.reset();
+        return;
+    }
+
+    if (enabled && ! b.running)
+    {
+        b.filter.startFlat(); // its old state is from before it stopped
+        b.running = true;
+    }
+    b.dirty = true;
 }
 
 void InstrumentEq::setBand (int band, float frequency, float q, int type) noexcept
@@ -64,46 +78,56 @@ void InstrumentEq::setBand (int band, float frequency, float q, int type) noexce
     b.dirty = true;
 }
 
+dspmath::Biquad InstrumentEq::designBand (const InstrumentEqBand& b) const noexcept
+{
+    // A gain that is not a number would poison the filter for good; it counts as flat.
+    const float gainDb = std::isfinite (b.gain) ? b.gain : 0.0f;
+
+    // Peaks floor their factor at −100 dB (a factor of 0 divides by zero in their design); shelves take 0.
+    if (b.type == 1)
+        return dspmath::makeLowShelf (sampleRate, b.frequency, b.q, dspmath::dbToGain (gainDb));
+    if (b.type == 2)
+        return dspmath::makeHighShelf (sampleRate, b.frequency, b.q, dspmath::dbToGain (gainDb));
+    return dspmath::makePeak (sampleRate, b.frequency, b.q, gainDb);
+}
+
 void InstrumentEq::updateBand (int band) noexcept
 {
     if (! isBandIndex (band))
         return;
 
     auto& b = bands[(size_t) band];
-    // A gain that is not a number would poison the filter for good; it counts as flat.
-    const float gainDb = std::isfinite (b.gain) ? b.gain : 0.0f;
-
-    // Peaks floor their factor at −100 dB (a factor of 0 divides by zero in their design); shelves take 0.
-    if (b.type == 1)
-        *b.filterL.coefficients = dspmath::makeLowShelf (sampleRate, b.frequency, b.q, dspmath::dbToGain (gainDb));
-    else if (b.type == 2)
-        *b.filterL.coefficients = dspmath::makeHighShelf (sampleRate, b.frequency, b.q, dspmath::dbToGain (gainDb));
+    if (! b.enabled)
+        b.filter.glideToFlat();
+    else if (fresh)
+        b.filter.snapTo (designBand (b));
     else
-        *b.filterL.coefficients = dspmath::makePeak (sampleRate, b.frequency, b.q, gainDb);
-
+        b.filter.glideTo (designBand (b));
     b.dirty = false;
 }
 
 void InstrumentEq::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     for (int i = 0; i < numBands; ++i)
-        if (bands[(size_t) i].enabled && bands[(size_t) i].dirty)
+        if (bands[(size_t) i].running && bands[(size_t) i].dirty)
             updateBand (i);
+    fresh = false;
 
     const int numSamples = buffer.getNumSamples();
+    const int channels = juce::jmin (2, buffer.getNumChannels());
+    if (channels == 0)
+        return;
 
     // Band after band over the whole channel gives the same numbers as band after band per sample.
-    for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+    auto* left = buffer.getWritePointer (0);
+    auto* right = channels > 1 ? buffer.getWritePointer (1) : nullptr;
+    for (auto& band : bands)
     {
-        auto* samples = buffer.getWritePointer (ch);
-        for (auto& band : bands)
-        {
-            if (! band.enabled)
-                continue;
+        if (! band.running)
+            continue;
 
-            auto& filter = ch == 0 ? band.filterL : band.filterR;
-            filter.process (samples, numSamples);
-            filter.snapToZero();
-        }
+        band.filter.process (left, right, numSamples);
+        if (! band.enabled && band.filter.isFlat())
+            band.running = false;
     }
 }

@@ -1496,8 +1496,8 @@ void VelmorAudioProcessor::processInstrumentChannel (juce::AudioBuffer<float>& b
     channel.setReverbParam2 (toPercent (params.instrumentReverbParam2->load()));
     channel.setReverbParam3 (toPercent (params.instrumentReverbParam3->load()));
 
-    if (on)
-        channel.process (block, instrumentInputBuffer, block, block.getNumSamples());
+    // Switched off, the channel fades out before it rests; at rest it returns at once.
+    channel.process (block, instrumentInputBuffer, block, block.getNumSamples());
 }
 
 //==============================================================================

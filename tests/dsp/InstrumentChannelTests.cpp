@@ -1,9 +1,12 @@
 #include "dsp/InstrumentChannel.h"
 
 #include "AllocationCounter.h"
+#include "PitchTestSignals.h"
 #include "ToneMeasure.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace velmor::test::tone;
 
@@ -184,7 +187,8 @@ TEST (InstrumentChannel, CategoriesClampAndKeepHiddenBands)
     EXPECT_EQ (channel.getEq().getBand (0).type, 1);
 }
 
-// The switches bypass their units: drive and EQ gain change nothing while inactive.
+// The switches bypass their units: drive and EQ gain change nothing while inactive (once their 10 ms fades
+// are done).
 TEST (InstrumentChannel, ActiveSwitchesBypassPreampAndEq)
 {
     const int length = 10 * blockSize;
@@ -206,6 +210,7 @@ TEST (InstrumentChannel, ActiveSwitchesBypassPreampAndEq)
 
     channel.setPreampActive (true);
     channel.setEqActive (false);
+    run (channel, instrument, key);
     out = run (channel, instrument, key);
     EXPECT_LT (out.getMagnitude (0, 0, length), 1.0f / 15.0f + 1.0e-4f);
 }
@@ -271,4 +276,113 @@ TEST (InstrumentChannel, ProcessAllocatesNothingAndStaysFinite)
         ASSERT_TRUE (allFinite (output)) << b;
     }
     EXPECT_EQ (allocations.get(), 0);
+}
+
+namespace
+{
+// The channel on a steady 220 Hz cosine whose peak falls on the block where `change` happens, 1 s in.
+juce::AudioBuffer<float> runThroughChange (const std::function<void (InstrumentChannel&)>& before,
+                                           const std::function<void (InstrumentChannel&)>& change, int changeAt,
+                                           int length, const juce::AudioBuffer<float>& key)
+{
+    InstrumentChannel channel;
+    prepareOn (channel);
+    if (before)
+        before (channel);
+
+    juce::AudioBuffer<float> instrument (2, length);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            instrument.setSample (ch, i, 0.3f * (float) std::cos (juce::MathConstants<double>::twoPi * 220.0 * (i - changeAt) / fs));
+
+    auto output = silent (2, length);
+    for (int start = 0; start < length; start += blockSize)
+    {
+        if (start == changeAt)
+            change (channel);
+        juce::AudioBuffer<float> in (instrument.getArrayOfWritePointers(), 2, start, blockSize);
+        juce::AudioBuffer<float> out (output.getArrayOfWritePointers(), 2, start, blockSize);
+        juce::AudioBuffer<float> k (const_cast<float* const*> (key.getArrayOfReadPointers()), 2, start, blockSize);
+        channel.process (k, in, out, blockSize);
+    }
+    return output;
+}
+} // namespace
+
+// A switch or a knob's step between two blocks reaches the output gradually: in the 100 ms after it no sample
+// steps further from the one before than in the steady signal on either side (a cut, a jump or a stale state
+// would, by far).
+TEST (InstrumentChannel, SwitchesAndStepsReachTheOutputGradually)
+{
+    using Setting = std::function<void (InstrumentChannel&)>;
+    struct Case { const char* name; Setting before, change; };
+    const Case cases[] = {
+        { "on", [] (auto& c) { c.setOn (false); }, [] (auto& c) { c.setOn (true); } },
+        { "off", {}, [] (auto& c) { c.setOn (false); } },
+        { "preamp out", [] (auto& c) { c.setPreampDrive (100.0f); }, [] (auto& c) { c.setPreampActive (false); } },
+        { "preamp in", [] (auto& c) { c.setPreampDrive (100.0f); c.setPreampActive (false); }, [] (auto& c) { c.setPreampActive (true); } },
+        { "EQ out", [] (auto& c) { c.setEqBandGain (1, -12.0f); }, [] (auto& c) { c.setEqActive (false); } },
+        { "EQ in", [] (auto& c) { c.setEqBandGain (1, -12.0f); c.setEqActive (false); }, [] (auto& c) { c.setEqActive (true); } },
+        { "category", [] (auto& c) { c.setEqBandGain (1, -12.0f); }, [] (auto& c) { c.setEqCategory (2); } },
+        { "volume", [] (auto& c) { c.setVolume (-12.0f); }, [] (auto& c) { c.setVolume (12.0f); } },
+        { "reverb mix", {}, [] (auto& c) { c.setReverbMix (100.0f); } },
+    };
+
+    const int changeAt = 94 * blockSize, length = changeAt + 60 * blockSize, settle = 4800;
+    const auto key = silent (2, length);
+    for (const auto& c : cases)
+    {
+        const auto out = runThroughChange (c.before, c.change, changeAt, length, key);
+        const auto* x = out.getReadPointer (0);
+        const float steady = std::max (velmor::test::pitch::largestStep (x, changeAt - 4 * settle, changeAt),
+                                       velmor::test::pitch::largestStep (x, length - 2 * settle, length));
+        EXPECT_LT (velmor::test::pitch::largestStep (x, changeAt, changeAt + settle), 1.25f * steady) << c.name;
+    }
+}
+
+// A preamp or EQ switched back in after a pause starts from silence: it does not ring out what it held when it
+// stopped.
+TEST (InstrumentChannel, UnitsSwitchedBackInStartClean)
+{
+    // Each unit with a low shelf up, which holds a 60 Hz tone's energy.
+    struct Case { const char* name; std::function<void (InstrumentChannel&)> boost; std::function<void (InstrumentChannel&, bool)> setActive; };
+    const Case cases[] = {
+        { "preamp", [] (auto& c) { c.setPreampBass (12.0f); }, [] (auto& c, bool active) { c.setPreampActive (active); } },
+        { "EQ", [] (auto& c) { c.setEqBandGain (0, 12.0f); }, [] (auto& c, bool active) { c.setEqActive (active); } },
+    };
+
+    const auto key = silent (2, 8 * blockSize);
+    for (const auto& c : cases)
+    {
+        InstrumentChannel channel;
+        prepareOn (channel);
+        c.boost (channel);
+        run (channel, sine (60.0, 8 * blockSize, 0.5f), key);
+
+        c.setActive (channel, false);
+        run (channel, silent (2, 4 * blockSize), key);
+        c.setActive (channel, true);
+        const auto out = run (channel, silent (2, 8 * blockSize), key);
+        EXPECT_LT (out.getMagnitude (0, 8 * blockSize), 1.0e-6f) << c.name;
+    }
+}
+
+// Switched on while the voice is loud, the instrument comes in already ducked, as if the ducker had listened
+// all along: it does not come in at full level and then fall.
+TEST (InstrumentChannel, SwitchedOnUnderALoudVoiceComesInDucked)
+{
+    InstrumentChannel channel;
+    prepareOn (channel);
+    run (channel, sine (330.0, 8 * blockSize), silent (2, 8 * blockSize)); // the voice silent so far
+    channel.setOn (false);
+    run (channel, sine (330.0, 4 * blockSize), silent (2, 4 * blockSize));
+
+    const int length = 20 * blockSize;
+    auto key = silent (2, length);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (key.getWritePointer (ch), 1.0f, length);
+    channel.setOn (true);
+    const auto out = run (channel, sine (330.0, length), key);
+    EXPECT_LT (out.getMagnitude (0, 0, length), 0.3f * 0.35f * 1.02f);
+    EXPECT_GT (out.getMagnitude (0, length / 2, length / 2), 0.3f * 0.35f * 0.98f);
 }

@@ -1,9 +1,12 @@
 #include "dsp/InstrumentEq.h"
 #include "dsp/InstrumentEqCategories.h"
 
+#include "PitchTestSignals.h"
 #include "ToneMeasure.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace velmor::test::tone;
 
@@ -187,4 +190,48 @@ TEST (InstrumentEq, ExtremeGainsAndLowRatesStayFinite)
 
     eq.setBandGain (1, std::numeric_limits<float>::quiet_NaN());
     EXPECT_NEAR (gainDbAt (eq, 901.0), 0.0, 0.01);
+}
+
+// A band's new gain, a new category's shapes and bands switched off or on by it glide there: in the 50 ms
+// after the change no sample steps further from the one before than in the steady signal on either side.
+TEST (InstrumentEq, GainsAndBandShapesGlide)
+{
+    using Setting = std::function<void (InstrumentEq&)>;
+    struct Case { const char* name; double frequency; Setting before, change; };
+    const Case cases[] = {
+        { "gain", 1002.0, [] (auto& eq) { loadCategory (eq, 0); eq.setBandGain (2, -12.0f); },
+          [] (auto& eq) { eq.setBandGain (2, 12.0f); } },
+        { "category", 220.0, [] (auto& eq) { loadCategory (eq, 0); eq.setBandGain (1, -12.0f); },
+          [] (auto& eq) { loadCategory (eq, 2); } },
+        { "band switched off", 3839.0, [] (auto& eq) { loadCategory (eq, 4); eq.setBandGain (6, -12.0f); },
+          [] (auto& eq) { loadCategory (eq, 3); } },
+        { "band switched on", 1000.0, [] (auto& eq) { loadCategory (eq, 3); eq.setBandGain (6, -12.0f); },
+          [] (auto& eq) { loadCategory (eq, 4); } },
+    };
+
+    constexpr int block = 256, changeAt = 188 * block, length = changeAt + 40 * block, settle = 2400;
+    for (const auto& c : cases)
+    {
+        InstrumentEq eq;
+        eq.prepare (fs);
+        c.before (eq);
+
+        juce::AudioBuffer<float> audio (2, length);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                audio.setSample (ch, i, 0.3f * (float) std::cos (juce::MathConstants<double>::twoPi * c.frequency * (i - changeAt) / fs));
+
+        inBlocks (audio, block, [&, start = 0] (juce::AudioBuffer<float>& b) mutable
+        {
+            if (start == changeAt)
+                c.change (eq);
+            eq.process (b);
+            start += b.getNumSamples();
+        });
+
+        const auto* x = audio.getReadPointer (0);
+        const float steady = std::max (velmor::test::pitch::largestStep (x, changeAt - 4 * settle, changeAt),
+                                       velmor::test::pitch::largestStep (x, length - 2 * settle, length));
+        EXPECT_LT (velmor::test::pitch::largestStep (x, changeAt, changeAt + settle), 1.25f * steady) << c.name;
+    }
 }

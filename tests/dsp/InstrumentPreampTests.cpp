@@ -1,8 +1,11 @@
 #include "dsp/InstrumentPreamp.h"
 
+#include "PitchTestSignals.h"
 #include "ToneMeasure.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace velmor::test::tone;
 
@@ -117,5 +120,47 @@ TEST (InstrumentPreamp, ChannelsBeyondTheSecondAreUntouched)
     {
         EXPECT_EQ (buffer.getSample (2, i), original.getSample (2, i));
         EXPECT_EQ (buffer.getSample (0, i), buffer.getSample (1, i));
+    }
+}
+
+// A setting changed between blocks glides there: in the 50 ms after it no sample steps further from the one
+// before than in the steady signal on either side (a jump of the gain, the curve or a filter's design would).
+TEST (InstrumentPreamp, SettingsGlideInsteadOfStepping)
+{
+    using Setting = std::function<void (InstrumentPreamp&)>;
+    struct Case { const char* name; double frequency; Setting before, change; };
+    const Case cases[] = {
+        { "drive leaves 0", 220.0, {}, [] (auto& p) { p.setDrive (30.0f); } },
+        { "drive", 220.0, [] (auto& p) { p.setDrive (10.0f); }, [] (auto& p) { p.setDrive (100.0f); } },
+        { "mid", 900.0, [] (auto& p) { p.setMid (12.0f); }, [] (auto& p) { p.setMid (-12.0f); } },
+        { "treble", 6000.0, [] (auto& p) { p.setTreble (-12.0f); }, [] (auto& p) { p.setTreble (12.0f); } },
+        { "level", 220.0, [] (auto& p) { p.setLevel (-12.0f); }, [] (auto& p) { p.setLevel (12.0f); } },
+    };
+
+    constexpr int block = 256, changeAt = 188 * block, length = changeAt + 40 * block, settle = 2400;
+    for (const auto& c : cases)
+    {
+        InstrumentPreamp preamp;
+        preamp.prepare (fs);
+        if (c.before)
+            c.before (preamp);
+
+        juce::AudioBuffer<float> audio (2, length);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                audio.setSample (ch, i, 0.3f * (float) std::cos (juce::MathConstants<double>::twoPi * c.frequency * (i - changeAt) / fs));
+
+        inBlocks (audio, block, [&, start = 0] (juce::AudioBuffer<float>& b) mutable
+        {
+            if (start == changeAt)
+                c.change (preamp);
+            preamp.process (b);
+            start += b.getNumSamples();
+        });
+
+        const auto* x = audio.getReadPointer (0);
+        const float steady = std::max (velmor::test::pitch::largestStep (x, changeAt - 4 * settle, changeAt),
+                                       velmor::test::pitch::largestStep (x, length - 2 * settle, length));
+        EXPECT_LT (velmor::test::pitch::largestStep (x, changeAt, changeAt + settle), 1.25f * steady) << c.name;
     }
 }

@@ -1,8 +1,11 @@
 #include "dsp/InstrumentReverb.h"
 
+#include "PitchTestSignals.h"
 #include "ToneMeasure.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <cmath>
 #include <vector>
@@ -275,7 +278,10 @@ TEST (InstrumentReverb, ModulatedDelaySwingsAtPointThreeHertz)
         }
     }
 
-    // Below 0.01 samples the line does nothing.
+    // Below 0.01 samples the line does nothing, once it has faded out.
+    juce::AudioBuffer<float> fadeOut (2, 960);
+    fillSine (fadeOut, 1000.0, fs, 0.5f);
+    line.process (fadeOut, 0.01f);
     juce::AudioBuffer<float> buffer (2, 64);
     fillSine (buffer, 1000.0, fs, 0.5f);
     juce::AudioBuffer<float> original;
@@ -416,4 +422,54 @@ TEST (InstrumentReverb, ExtremeSettingsAndOddBlocksStayFinite)
                     EXPECT_TRUE (allFinite (buffer)) << algorithmNames[algorithm] << " " << value << " block " << block;
                     EXPECT_LT (buffer.getMagnitude (0, 6000), 20.0f) << algorithmNames[algorithm];
                 }
+}
+
+// A new algorithm, or a setting changed between blocks, while the reverb sounds: in the 150 ms after it no
+// sample steps further from the one before than in the steady reverb on either side. Cleared lines, a copy
+// that drops out or jumps to the plain reverb, or a stage fed a running signal from empty would step.
+TEST (InstrumentReverb, ChangesWhileSoundingAreGradual)
+{
+    using Setting = std::function<void (InstrumentReverb&)>;
+    struct Case { const char* name; Settings before; Setting change; };
+    const Case cases[] = {
+        { "room to shimmer", { InstrumentReverb::room, 50.0f, 0.0f, 50.0f, 50.0f }, [] (auto& r) { r.setAlgorithm (InstrumentReverb::shimmer); } },
+        { "room to cloud", { InstrumentReverb::room, 50.0f, 0.0f, 100.0f, 100.0f }, [] (auto& r) { r.setAlgorithm (InstrumentReverb::cloud); } },
+        { "hall to bloom", { InstrumentReverb::hall, 50.0f, 0.0f, 100.0f, 50.0f }, [] (auto& r) { r.setAlgorithm (InstrumentReverb::bloom); } },
+        { "vibrato from 0", { InstrumentReverb::room, 50.0f, 0.0f, 100.0f, 0.0f }, [] (auto& r) { r.setParam3 (100.0f); } },
+        { "shimmer pitch to 0", { InstrumentReverb::shimmer, 50.0f, 0.0f, 50.0f, 100.0f }, [] (auto& r) { r.setParam2 (0.0f); } },
+        { "shimmer pitch from 0", { InstrumentReverb::shimmer, 50.0f, 0.0f, 0.0f, 100.0f }, [] (auto& r) { r.setParam2 (50.0f); } },
+        { "spring slap from 0", { InstrumentReverb::spring, 50.0f, 0.0f, 100.0f, 0.0f }, [] (auto& r) { r.setParam3 (100.0f); } },
+        { "cloud from 0", { InstrumentReverb::cloud, 50.0f, 0.0f, 100.0f, 0.0f }, [] (auto& r) { r.setParam3 (100.0f); } },
+        { "low cut", { InstrumentReverb::room, 50.0f, 0.0f, 100.0f, 50.0f }, [] (auto& r) { r.setParam1 (100.0f); } },
+    };
+
+    const int changeAt = 188 * blockSize, length = changeAt + 180 * blockSize, settle = 7200;
+    for (const auto& c : cases)
+    {
+        InstrumentReverb reverb;
+        reverb.prepare (fs, blockSize);
+        apply (reverb, c.before);
+        reverb.reset();
+
+        juce::AudioBuffer<float> audio (2, length);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                audio.setSample (ch, i, 0.3f * (float) std::cos (juce::MathConstants<double>::twoPi * 300.0 * (i - changeAt) / fs));
+
+        inBlocks (audio, blockSize, [&, start = 0] (juce::AudioBuffer<float>& b) mutable
+        {
+            if (start == changeAt)
+                c.change (reverb);
+            reverb.process (b);
+            start += b.getNumSamples();
+        });
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto* x = audio.getReadPointer (ch);
+            const float steady = std::max (velmor::test::pitch::largestStep (x, changeAt - 3 * settle, changeAt),
+                                           velmor::test::pitch::largestStep (x, length - 2 * settle, length));
+            EXPECT_LT (velmor::test::pitch::largestStep (x, changeAt, changeAt + settle), 1.25f * steady) << c.name << ", channel " << ch;
+        }
+    }
 }

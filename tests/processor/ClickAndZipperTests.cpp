@@ -67,8 +67,15 @@ struct SwitchCase
     Settings extra = {};
 };
 
+// The voice's modules off, so that what the chain makes above 4 kHz is the instrument's: the live chain's own
+// (about −57 dBc) would hide a click of it. Its reverb open and moving (high cut up, full vibrato), so that its
+// steady state up there varies a little as a played instrument's does.
 const Settings instrumentOn { { "instrument_on", 1.0f }, { "instrument_preamp_gain", 40.0f },
-                              { "instrument_eq_band2_gain", 4.0f }, { "instrument_reverb_mix", 30.0f } };
+                              { "instrument_eq_band2_gain", 4.0f }, { "instrument_reverb_mix", 50.0f },
+                              { "instrument_reverb_param2", 100.0f }, { "instrument_reverb_param3", 100.0f },
+                              { "control_active", 0.0f }, { "pitcher_active", 0.0f }, { "character_active", 0.0f },
+                              { "power_active", 0.0f }, { "air_active", 0.0f }, { "motion_active", 0.0f },
+                              { "atmosphere_active", 0.0f } };
 
 const SwitchCase switchCases[] = {
     { "control_active", 1, 0 },
@@ -115,6 +122,7 @@ const SwitchCase switchCases[] = {
     { "global_voice_mute", 0, 1 },
     { "global_voice_mute", 1, 0 },
     { "instrument_on", 0, 1, standalone, instrumentOn },
+    { "instrument_on", 1, 0, standalone, instrumentOn },
     { "instrument_preamp_active", 1, 0, standalone, instrumentOn },
     { "instrument_eq_active", 1, 0, standalone, instrumentOn },
     { "instrument_eq_category", 0, 2, standalone, instrumentOn },
