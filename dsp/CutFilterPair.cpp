@@ -111,46 +111,29 @@ void CutFilterPair::process (juce::AudioBuffer<float>& buffer) noexcept
 
     // Between two designs the coefficients move sample by sample: a step of them, however small, would let
     // a little of what the filter holds back (the voice, for a high low cut) through as a click.
-    dspmath::IirFilter* const stages[2] { &highPass[0], &lowPass[0] };
-    float* const channels[2] { left, right };
     for (int start = 0; start < numSamples; start += redesignSamples)
     {
         const int n = juce::jmin (redesignSamples, numSamples - start);
 
-        float from[2][5], to[2][5];
-        for (int k = 0; k < 2; ++k)
-            std::copy_n (stages[k]->coefficients->getRawCoefficients(), 5, from[k]);
-
         for (auto* knob : { &lowCutKnob, &highCutKnob })
         {
-            if (knob->isSettled())
-                continue;
-            for (int i = 0; i < n; ++i)
-                knob->next();
-            if (knob == &lowCutKnob)
-                updateHighPass();
-            else
-                updateLowPass();
-        }
+            auto& stage = knob == &lowCutKnob ? highPass : lowPass;
+            float from[5];
+            std::copy_n (stage[0].coefficients->getRawCoefficients(), 5, from);
 
-        for (int k = 0; k < 2; ++k)
-            std::copy_n (stages[k]->coefficients->getRawCoefficients(), 5, to[k]);
-
-        for (int i = 0; i < n; ++i)
-        {
-            const float t = (float) (i + 1) / (float) n;
-            for (int k = 0; k < 2; ++k)
+            if (! knob->isSettled())
             {
-                float* c = stages[k]->coefficients->getRawCoefficients();
-                for (int j = 0; j < 5; ++j)
-                    c[j] = i + 1 < n ? from[k][j] + t * (to[k][j] - from[k][j]) : to[k][j];
-
-                for (int ch = 0; ch < juce::jmin (2, numChannels); ++ch)
-                {
-                    auto& filter = k == 0 ? highPass[(size_t) ch] : lowPass[(size_t) ch];
-                    channels[ch][start + i] = filter.processSample (channels[ch][start + i]);
-                }
+                for (int i = 0; i < n; ++i)
+                    knob->next();
+                if (knob == &lowCutKnob)
+                    updateHighPass();
+                else
+                    updateLowPass();
             }
+
+            stage[0].processRamped (from, left + start, n);
+            if (right != nullptr)
+                stage[1].processRamped (from, right + start, n);
         }
     }
 }

@@ -169,7 +169,8 @@ Burst measureSwitch (const SwitchCase& c)
     };
 
     const double steady = std::max (loudest (switchAt - 24000, switchAt - 960), loudest (length - 24000, length));
-    const double around = loudest (switchAt - 480, switchAt + 9600);
+    // From the window centred on the switch on: the windows before it are the steady state again.
+    const double around = loudest (switchAt - window / 2, switchAt + 9600);
     return { toDb (around / steady), toDb (steady / highband::energy (out, switchAt - 24000, 24000) * 24000.0 / window) };
 }
 
