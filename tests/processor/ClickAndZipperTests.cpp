@@ -292,7 +292,7 @@ double median (std::vector<double> values)
 class ClickAndZipper : public SettingsTest {};
 } // namespace
 
-TEST_F (ClickAndZipper, DISABLED_EverySwitchOfTheAudioPathFlipsWithoutAClick)
+TEST_F (ClickAndZipper, EverySwitchOfTheAudioPathFlipsWithoutAClick)
 {
     for (const auto& c : switchCases)
     {
@@ -303,7 +303,7 @@ TEST_F (ClickAndZipper, DISABLED_EverySwitchOfTheAudioPathFlipsWithoutAClick)
     }
 }
 
-TEST_F (ClickAndZipper, DISABLED_EveryKnobOfTheAudioPathMovesWithoutSteps)
+TEST_F (ClickAndZipper, EveryKnobOfTheAudioPathMovesWithoutSteps)
 {
     for (const auto& c : sweepCases)
     {
