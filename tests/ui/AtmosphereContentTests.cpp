@@ -2,7 +2,8 @@
 
 #include "processor/ParameterIDs.h"
 
-#include "ui/PanelTestHelpers.h"
+#include "ui/FakeInput.h"
+#include "ui/PanelTestRig.h"
 
 #include <gtest/gtest.h>
 
@@ -348,4 +349,50 @@ TEST_F (AtmosphereContentTest, ThemeEightColoursTheKnobsAndOnButtonsButNotTheSte
     AtmosphereContent themed (hover, processor->apvts, {}, {}, {}, {}, {}, {});
     EXPECT_EQ (themed.reverbOnButton.findColour (juce::TextButton::buttonOnColourId), pink);
     EXPECT_EQ (themed.delayKnob.slider.findColour (juce::Slider::rotarySliderFillColourId), pink);
+}
+
+TEST_F (AtmosphereContentTest, BoxesWriteOnlyAValueTheirParameterDoesNotHoldYet)
+{
+    uitest::FakeInput input;
+    ASSERT_TRUE (input.isOpen());
+    auto& p = build();
+    paneltest::Host host;
+    host.place (p, { 0, 0, 219, 420 });
+    host.show();
+
+    const auto centreOf = [] (juce::Component& c) { return uitest::screenPointIn (c, 0.5f, 0.5f); };
+    const struct
+    {
+        const char* name;
+        DragValueBox& box;
+        const juce::String& paramID;
+        float start;
+        std::function<void()> gesture;
+        float end;
+        int mostWrites;
+    } cases[] = {
+        // Eight drag events that all stay on the first choice.
+        { "rate dragged less than half a step", p.rateBox, ParamIDs::atmosphereDelayRate, 0.0f,
+          [&] { input.drag (centreOf (p.rateBox), centreOf (p.rateBox) - juce::Point<int> (0, 8)); }, 0.0f, 0 },
+        { "rate wheeled past its last choice", p.rateBox, ParamIDs::atmosphereDelayRate, 3.0f,
+          [&] { input.wheel (centreOf (p.rateBox), uitest::wheelUp); }, 3.0f, 0 },
+        { "decay wheeled past its top", p.decayBox, ParamIDs::atmosphereReverbDecay, 10.0f,
+          [&] { input.wheel (centreOf (p.decayBox), uitest::wheelUp); }, 10.0f, 0 },
+        // Eight drag events over three choices: one write per choice reached.
+        { "rate dragged over three steps", p.rateBox, ParamIDs::atmosphereDelayRate, 0.0f,
+          [&] { input.drag (centreOf (p.rateBox), centreOf (p.rateBox) - juce::Point<int> (0, 50)); }, 3.0f, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        setParameter (*processor, c.paramID, c.start);
+        p.timerCallback();
+        WriteCounter writes (processor->apvts, { c.paramID });
+        c.gesture();
+        EXPECT_NEAR (getParameter (*processor, c.paramID), c.end, 1.0e-5f);
+        EXPECT_LE (writes.total(), c.mostWrites);
+        if (c.mostWrites > 0)
+            EXPECT_GE (writes.total(), 1);
+    }
 }

@@ -15,6 +15,17 @@ bool sameValue (double shown, float wanted)
     // Compared in the parameter's own precision: a float read back never matches its double twin.
     return juce::approximatelyEqual ((float) shown, wanted);
 }
+// A box calls back at every drag and wheel event, also when its value stays: each write reaches the
+// host as a change, so only a value the parameter does not hold yet is written.
+void writeIfChanged (juce::RangedAudioParameter* parameter, float plainValue)
+{
+    if (parameter == nullptr)
+        return;
+
+    const auto normalised = parameter->convertTo0to1 (plainValue);
+    if (! juce::approximatelyEqual (parameter->convertFrom0to1 (normalised), readPlainValue (parameter)))
+        parameter->setValueNotifyingHost (normalised);
+}
 } // namespace
 
 AtmosphereContent::AtmosphereContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& stateIn,
@@ -67,7 +78,7 @@ AtmosphereContent::AtmosphereContent (HoverInfoTarget& hoverTarget, juce::AudioP
     addAndMakeVisible (decayBox);
     setControlParamIds (decayBox, ParamIDs::atmosphereReverbDecay);
     decayBox.setValue (juce::jlimit (0.1, 10.0, (double) readPlainValue (decayParameter)), false);
-    decayBox.onChange = [this] { writePlainValue (decayParameter, (float) decayBox.getValue()); };
+    decayBox.onChange = [this] { writeIfChanged (decayParameter, (float) decayBox.getValue()); };
 
     setUpDuckingSlider (reverbDuckingSlider, reverbDuckingLabel, ParamIDs::atmosphereReverbDucking);
     reverbDuckingAttachment = attachSlider (state, ParamIDs::atmosphereReverbDucking, reverbDuckingSlider);
@@ -81,7 +92,7 @@ AtmosphereContent::AtmosphereContent (HoverInfoTarget& hoverTarget, juce::AudioP
     addAndMakeVisible (rateBox);
     setControlParamIds (rateBox, ParamIDs::atmosphereDelayRate);
     rateBox.setChoiceIndex (juce::jlimit (0, rateChoices.size() - 1, juce::roundToInt (readPlainValue (rateParameter))), false);
-    rateBox.onChange = [this] { writePlainValue (rateParameter, (float) rateBox.getChoiceIndex()); };
+    rateBox.onChange = [this] { writeIfChanged (rateParameter, (float) rateBox.getChoiceIndex()); };
 
     stereoButton.setTooltip ("Stereo -- spreads delay repeats across left/right instead of centered");
     setUpOnButton (stereoButton, ParamIDs::atmosphereDelayStereo, stereoAttachment);
