@@ -2,7 +2,11 @@
 
 #include "processor/ParameterIDs.h"
 
-#include "ui/PanelTestHelpers.h"
+#include "ui/editor/ModulePresets.h"
+#include "ui/panels/ModuleFrame.h"
+
+#include "ui/FakeInput.h"
+#include "ui/PanelTestRig.h"
 
 #include <gtest/gtest.h>
 
@@ -78,15 +82,18 @@ TEST_F (AtmosphereContentTest, LaysOutBothColumnsAndTheCutStripFromItsSize)
     for (auto* label : { &p.reverbDuckingLabel, &p.delayDuckingLabel, &p.lowCutLabel, &p.highCutLabel })
         EXPECT_TRUE ((bool) label->getProperties()["staticText"]) << label->getText();
 
-    // Without meters the columns start at the top; the knob keeps its cap, and at least 60 px.
+    // Without meters the knob keeps its cap, and at least 60 px; what the columns leave free goes half
+    // above them and half below the cut strip, which stays right under them.
     p.setSendMetersHidden (true);
     p.setSize (219, 548);
     paneltest::expectBounds ({
-        { "reverbOnButton", &p.reverbOnButton, { 4, 4, 101, 30 } },
-        { "reverbKnob", &p.reverbKnob, { 4, 38, 101, 119 } },
-        { "decayBox", &p.decayBox, { 4, 157, 101, 26 } },
-        { "delayKnob", &p.delayKnob, { 113, 38, 102, 119 } },
-        { "wetCutSlider", &p.wetCutSlider, { 0, 524, 219, 24 } },
+        { "reverbOnButton", &p.reverbOnButton, { 4, 145, 101, 30 } },
+        { "reverbKnob", &p.reverbKnob, { 4, 179, 101, 119 } },
+        { "decayBox", &p.decayBox, { 4, 298, 101, 26 } },
+        { "delayKnob", &p.delayKnob, { 113, 179, 102, 119 } },
+        { "delayDuckingSlider", &p.delayDuckingSlider, { 113, 340, 102, 18 } },
+        { "lowCutLabel", &p.lowCutLabel, { 0, 368, 109, 14 } },
+        { "wetCutSlider", &p.wetCutSlider, { 0, 382, 219, 24 } },
     });
     EXPECT_FALSE (p.reverbMeters.isVisible());
     EXPECT_FALSE (p.delayMeters.isVisible());
@@ -125,7 +132,7 @@ TEST_F (AtmosphereContentTest, MeterVisibilityChangesOnlyWhenAskedForADifferentS
 
     p.setSendMetersHidden (true);
     EXPECT_TRUE (p.areSendMetersHidden());
-    EXPECT_EQ (p.reverbKnob.getBounds(), juce::Rectangle<int> (4, 38, 101, 119));
+    EXPECT_EQ (p.reverbKnob.getBounds(), juce::Rectangle<int> (4, 115, 101, 119));
 
     // Showing every control brings hidden ones back but keeps the meters hidden while asked to.
     p.reverbKnob.setVisible (false);
@@ -348,4 +355,100 @@ TEST_F (AtmosphereContentTest, ThemeEightColoursTheKnobsAndOnButtonsButNotTheSte
     AtmosphereContent themed (hover, processor->apvts, {}, {}, {}, {}, {}, {});
     EXPECT_EQ (themed.reverbOnButton.findColour (juce::TextButton::buttonOnColourId), pink);
     EXPECT_EQ (themed.delayKnob.slider.findColour (juce::Slider::rotarySliderFillColourId), pink);
+}
+
+TEST_F (AtmosphereContentTest, WithoutMetersTheControlsStayTogetherWhateverTheHeight)
+{
+    auto& p = build();
+    p.setSendMetersHidden (true);
+
+    // The compact card's content, the compact stage page's on a tall screen, and one just tall enough.
+    for (const auto size : { juce::Point<int> (219, 548), juce::Point<int> (415, 480), juce::Point<int> (219, 252) })
+    {
+        SCOPED_TRACE (size.toString());
+        p.setSize (size.x, size.y);
+        for (auto* slider : { &p.reverbDuckingSlider, &p.delayDuckingSlider })
+        {
+            EXPECT_GE (p.lowCutLabel.getY() - slider->getBottom(), 10);
+            EXPECT_LE (p.lowCutLabel.getY() - slider->getBottom(), 14);
+        }
+        const int above = p.reverbOnButton.getY() - 4, below = size.y - p.wetCutSlider.getBottom();
+        EXPECT_GE (above, 0);
+        EXPECT_LE (std::abs (above - below), 1) << above << " above, " << below << " below";
+        EXPECT_EQ (p.delayOnButton.getY(), p.reverbOnButton.getY());
+    }
+}
+
+TEST_F (AtmosphereContentTest, BoxesWriteOnlyAValueTheirParameterDoesNotHoldYet)
+{
+    uitest::FakeInput input;
+    ASSERT_TRUE (input.isOpen());
+    auto& p = build();
+    paneltest::Host host;
+    host.place (p, { 0, 0, 219, 420 });
+    host.show();
+
+    const auto centreOf = [] (juce::Component& c) { return uitest::screenPointIn (c, 0.5f, 0.5f); };
+    const struct
+    {
+        const char* name;
+        DragValueBox& box;
+        const juce::String& paramID;
+        float start;
+        std::function<void()> gesture;
+        float end;
+        int mostWrites;
+    } cases[] = {
+        // Eight drag events that all stay on the first choice.
+        { "rate dragged less than half a step", p.rateBox, ParamIDs::atmosphereDelayRate, 0.0f,
+          [&] { input.drag (centreOf (p.rateBox), centreOf (p.rateBox) - juce::Point<int> (0, 8)); }, 0.0f, 0 },
+        { "rate wheeled past its last choice", p.rateBox, ParamIDs::atmosphereDelayRate, 3.0f,
+          [&] { input.wheel (centreOf (p.rateBox), uitest::wheelUp); }, 3.0f, 0 },
+        { "decay wheeled past its top", p.decayBox, ParamIDs::atmosphereReverbDecay, 10.0f,
+          [&] { input.wheel (centreOf (p.decayBox), uitest::wheelUp); }, 10.0f, 0 },
+        // Eight drag events over three choices: one write per choice reached.
+        { "rate dragged over three steps", p.rateBox, ParamIDs::atmosphereDelayRate, 0.0f,
+          [&] { input.drag (centreOf (p.rateBox), centreOf (p.rateBox) - juce::Point<int> (0, 50)); }, 3.0f, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        setParameter (*processor, c.paramID, c.start);
+        p.timerCallback();
+        WriteCounter writes (processor->apvts, { c.paramID });
+        c.gesture();
+        EXPECT_NEAR (getParameter (*processor, c.paramID), c.end, 1.0e-5f);
+        EXPECT_LE (writes.total(), c.mostWrites);
+        if (c.mostWrites > 0)
+            EXPECT_GE (writes.total(), 1);
+    }
+}
+
+TEST_F (AtmosphereContentTest, ScreenshotTheTallCardWithoutMetersInEveryTheme)
+{
+    auto& p = build();
+    p.setSendMetersHidden (true);
+    ModuleFrame card ("Atmosphere", "Space", getModulePresetNames (getAtmosphereModulePresets()), p, hover, true, true, true);
+    paneltest::Host host;
+    // The compact strip's card size, given a content of 219 x 548.
+    host.place (card, { 0, 0, 239, 689 });
+
+    const int pitch = card.getWidth() + 10;
+    juce::Image sheet (juce::Image::ARGB, numThemes * pitch, card.getHeight(), true);
+    for (int theme = 0; theme < numThemes; ++theme)
+    {
+        SCOPED_TRACE (theme);
+        paneltest::switchTheme (theme);
+        card.setCardColour (theme == ThemeIndex::nubri ? juce::Colour (AtmosphereContent::themeColour) : juce::Colours::transparentBlack);
+        host.lookAndFeel.applyThemeColours();
+        host.sendLookAndFeelChange();
+        const auto image = uitest::snapshot (host);
+        juce::Graphics (sheet).drawImageAt (image, theme * pitch, 0);
+
+        // The cut slider's thumbs show right under the columns, not at the card's foot.
+        const auto cuts = p.wetCutSlider.getBounds() + p.getPosition();
+        EXPECT_LT (cuts.getBottom(), card.getHeight() - 100);
+    }
+    uitest::writeScreenshot (sheet, "atmosphere-tall-card-without-meters");
 }

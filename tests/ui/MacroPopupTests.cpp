@@ -332,3 +332,62 @@ TEST_F (MacroPopupTest, ScreenshotThePopupWithLinksAndEmpty)
         ASSERT_TRUE (popupsClosed());
     }
 }
+
+TEST_F (MacroPopupTest, LearnButtonsDoWhatTheySayWhenABindingComesOrGoesWhileOpen)
+{
+    processor->prepareToPlay (48000.0, 256);
+    auto& button = addButton (4);
+    const auto id = button.getSwitchParamID();
+    auto& midi = processor->midiLearn;
+    auto& hotkeys = processor->hotkeys;
+
+    const struct
+    {
+        const char* learn;
+        const char* remove;
+        std::function<void()> start;
+        std::function<void()> deliver;
+        std::function<void()> unbind;
+        std::function<juce::String()> bindingText;
+        std::function<bool()> learning;
+    } rows[] = {
+        { "MIDI Learn", "Remove MIDI Learn", [&] { midi.startLearningParameter (id); }, [&] { feedControlChange (1, 21); },
+          [&] { midi.removeParameterBindings (id); }, [&] { return midi.getParameterBindingText (id); },
+          [&] { return midi.isLearning(); } },
+        { "Hotkey Learn", "Remove Hotkey", [&] { hotkeys.startLearningParameter (id); },
+          [&] { hotkeys.handleKeyDown (juce::KeyPress ('j'), processor->apvts); }, [&] { hotkeys.removeParameterBindings (id); },
+          [&] { return hotkeys.getParameterBindingText (id); }, [&] { return hotkeys.isLearning(); } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.learn);
+
+        // A binding made elsewhere while the popup says there is none: its "learn" learns, and removes nothing.
+        auto* box = openPopup (button);
+        ASSERT_NE (box, nullptr);
+        row.start();
+        row.deliver();
+        const auto learned = row.bindingText();
+        ASSERT_TRUE (learned.isNotEmpty());
+        auto* learn = findButton (*box, row.learn);
+        ASSERT_NE (learn, nullptr);
+        pointer.click (*learn);
+        EXPECT_TRUE (popupsClosed());
+        EXPECT_EQ (row.bindingText(), learned);
+        EXPECT_TRUE (row.learning());
+        row.deliver();
+        EXPECT_FALSE (row.learning());
+
+        // The binding removed elsewhere while the popup offers its removal: the click starts no learning.
+        box = openPopup (button);
+        ASSERT_NE (box, nullptr);
+        row.unbind();
+        auto* remove = findButton (*box, row.remove);
+        ASSERT_NE (remove, nullptr);
+        pointer.click (*remove);
+        EXPECT_TRUE (popupsClosed());
+        EXPECT_FALSE (row.learning());
+        EXPECT_TRUE (row.bindingText().isEmpty());
+    }
+}

@@ -1,6 +1,12 @@
-// The module card grid, as a table of areas and the seven rectangles each gives.
+// The module card grid, as a table of areas and the seven rectangles each gives, and what the main
+// view resets when it switches between its desktop and compact layouts.
 
 #include "ui/editor/MainViewLayout.h"
+
+#include "common/TestHelpers.h"
+#include "ui/UiTestHelpers.h"
+#include "ui/editor/MainView.h"
+#include "ui/editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -47,4 +53,33 @@ TEST (ModuleCardGrid, GivesEachAreaItsSevenCards)
         for (int i = 0; i < ModuleCard::numRects; ++i)
             EXPECT_EQ (bounds[(size_t) i], c.expected[(size_t) i]) << names[i];
     }
+}
+
+using MainViewLayoutSwitch = velmor::test::SettingsTest;
+
+TEST_F (MainViewLayoutSwitch, ShowsTheSendMetersAgainWhicheverPageHidThem)
+{
+    auto processor = velmor::test::makeProcessor();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    auto& view = dynamic_cast<VelmorAudioProcessorEditor&> (*editor).getMainView();
+    auto& atmosphere = view.atmosphereContent;
+
+    // The compact stage page hides them; the instrument page has no Atmosphere card to reset them.
+    view.setSize (390, 844);
+    view.setViewMode (MainView::stage);
+    ASSERT_TRUE (atmosphere.areSendMetersHidden());
+    view.setViewMode (MainView::instrument);
+
+    view.setSize (1200, 720);
+    EXPECT_FALSE (atmosphere.areSendMetersHidden());
+    EXPECT_TRUE (atmosphere.reverbMeters.isVisible());
+    EXPECT_TRUE (atmosphere.delayMeters.isVisible());
+
+    // Back in the compact layout the stage page hides them again.
+    view.setSize (390, 844);
+    view.setViewMode (MainView::stage);
+    EXPECT_TRUE (atmosphere.areSendMetersHidden());
+
+    editor.reset();
+    uitest::pumpMessages (30);
 }

@@ -370,3 +370,44 @@ TEST (ModuleFrame, PowerKeyAndTrimHandTheirHelpToTheHoverTarget)
     EXPECT_EQ (card.hover.shown, juce::StringArray ({ "Bypass Control", "Control trim -- post-effect level trim, rarely needed" }));
     EXPECT_TRUE (card.hover.current.isEmpty());
 }
+
+TEST (ModuleFrame, APartialRepaintAnywhereMatchesAFullPaint)
+{
+    // A call-out or window closing over the card repaints only the patch it uncovers.
+    Card card (300, 400);
+    const auto full = paintCard (card.frame);
+
+    const struct
+    {
+        const char* where;
+        Rect patch;
+    } patches[] = {
+        { "top-left corner", { 3, 3, 8, 8 } },
+        { "top-right corner", { 289, 3, 8, 8 } },
+        { "bottom-left corner", { 3, 389, 8, 8 } },
+        { "bottom-right corner", { 289, 389, 8, 8 } },
+        { "top edge", { 146, 0, 8, 8 } },
+        { "left edge", { 0, 196, 8, 8 } },
+        { "right edge", { 292, 196, 8, 8 } },
+        { "bottom edge", { 146, 392, 8, 8 } },
+        { "inside, beside the top edge", { 40, 3, 8, 8 } },
+        { "middle", { 146, 196, 8, 8 } },
+    };
+
+    // The renderer's coverage at a clip's right edge may differ by a step or two; the outline differs by far more.
+    for (const auto& p : patches)
+    {
+        SCOPED_TRACE (p.where);
+        juce::Image partial (juce::Image::ARGB, 300, 400, true);
+        {
+            juce::Graphics g (partial);
+            g.reduceClipRegion (p.patch);
+            card.frame.paintEntireComponent (g, true);
+        }
+        int wrong = 0;
+        for (int y = p.patch.getY(); y < p.patch.getBottom(); ++y)
+            for (int x = p.patch.getX(); x < p.patch.getRight(); ++x)
+                wrong += closeTo (partial.getPixelAt (x, y), full.getPixelAt (x, y)) ? 0 : 1;
+        EXPECT_EQ (wrong, 0) << "of " << p.patch.getWidth() * p.patch.getHeight() << " pixels";
+    }
+}

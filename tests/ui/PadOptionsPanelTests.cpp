@@ -344,7 +344,7 @@ TEST_F (PadOptionsTest, ClearPadEmptiesThePadKeepsItsBindingsAndCloses)
     EXPECT_EQ (processor->midiLearn.getPadBindingText (pad), "Note 40 (Ch 1)");
 
     // Without engines it closes all the same, as "Done" does.
-    for (const char* text : { "Clear Pad", "Done" })
+    for (const char* text : { "Clear Pad", "Done", "Learn Hotkey" })
     {
         SCOPED_TRACE (text);
         panel = open (false);

@@ -111,16 +111,28 @@ TEST_F (PitchPanel, BoxesFollowKeyAndScaleChangedElsewhereWritingNothingBack)
 {
     auto panel = makePanel();
 
+    // As the box's menu delivers a choice: the box shows it at once, its handler runs in a later message.
+    const auto pick = [] (juce::ComboBox& box, const juce::String& text)
+    {
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemText (i) == text)
+                box.setSelectedItemIndex (i, juce::sendNotificationAsync);
+    };
+
     struct Case
     {
         const char* name;
         std::function<void()> change;
         const char* key;
         const char* scale;
+        float keyValue, scaleValue;
+        // The writes after the change, the panel's own included.
+        juce::String writes;
     };
     const Case cases[] = {
-        { "automation", [this] { set (ParamIDs::pitcherKey, 4.0f); set (ParamIDs::pitcherScale, 2.0f); }, "E", "Natural Minor" },
-        { "a preset writing the key only", [this] { set (ParamIDs::pitcherKey, 10.0f); }, "A#", "Natural Minor" },
+        { "automation", [this] { set (ParamIDs::pitcherKey, 4.0f); set (ParamIDs::pitcherScale, 2.0f); }, "E", "Natural Minor",
+          4.0f, 2.0f, {} },
+        { "a preset writing the key only", [this] { set (ParamIDs::pitcherKey, 10.0f); }, "A#", "Natural Minor", 10.0f, 2.0f, {} },
         { "a restored state", [this]
           {
               auto other = velmor::test::makeProcessor();
@@ -130,7 +142,12 @@ TEST_F (PitchPanel, BoxesFollowKeyAndScaleChangedElsewhereWritingNothingBack)
               other->getStateInformation (state);
               processor->setStateInformation (state.getData(), (int) state.getSize());
           },
-          "G", "Major" },
+          "G", "Major", 7.0f, 1.0f, {} },
+        // The timer ticks between the pick and its delivery.
+        { "a key picked, ticked over before it arrives", [&] { pick (panel->keyBox, "D#"); panel->timerCallback(); },
+          "D#", "Major", 3.0f, 1.0f, ParamIDs::pitcherKey },
+        { "a scale picked, ticked over before it arrives", [&] { pick (panel->scaleBox, "Chromatic"); panel->timerCallback(); },
+          "D#", "Chromatic", 3.0f, 0.0f, ParamIDs::pitcherScale },
     };
 
     for (const auto& c : cases)
@@ -141,13 +158,19 @@ TEST_F (PitchPanel, BoxesFollowKeyAndScaleChangedElsewhereWritingNothingBack)
         panel->timerCallback();
         EXPECT_EQ (panel->keyBox.getText(), c.key);
         EXPECT_EQ (panel->scaleBox.getText(), c.scale);
+
+        // What is queued arrives; later ticks keep the boxes and write nothing more.
+        uitest::waitFor ([&] { return writes.describe() == c.writes; });
         uitest::pumpMessages (30);
         panel->timerCallback();
-        EXPECT_EQ (writes.total(), 0);
+        EXPECT_EQ (panel->keyBox.getText(), c.key);
+        EXPECT_EQ (panel->scaleBox.getText(), c.scale);
+        EXPECT_FLOAT_EQ (get (ParamIDs::pitcherKey), c.keyValue);
+        EXPECT_FLOAT_EQ (get (ParamIDs::pitcherScale), c.scaleValue);
+        EXPECT_EQ (writes.describe(), c.writes);
     }
 
     // The panel's own timer brings it there too.
     set (ParamIDs::pitcherKey, 2.0f);
-    uitest::pumpMessages (200);
-    EXPECT_EQ (panel->keyBox.getText(), "D");
+    EXPECT_TRUE (uitest::waitFor ([&] { return panel->keyBox.getText() == "D"; }));
 }

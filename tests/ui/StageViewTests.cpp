@@ -373,6 +373,8 @@ TEST_F (StageViewTest, ADropLoadsTheFirstAudioFileThatCanBeRead)
     const auto notes = writeTextFile ("notes.txt");
     const auto noReader = writeTextFile ("voice.m4a"); // no format here reads ".m4a"
     const auto missing = velmor::test::fixtureFolder().getChildFile ("missing.wav");
+    // Taken by the engine at once, found to be no audio while it is read in the background.
+    const auto fake = writeTextFile ("fake.wav"), otherFake = writeTextFile ("other-fake.wav");
 
     const struct
     {
@@ -388,6 +390,9 @@ TEST_F (StageViewTest, ADropLoadsTheFirstAudioFileThatCanBeRead)
         { "a missing WAV, then a WAV", { missing.getFullPathName(), snare.getFullPathName() }, true, "snare" },
         { "a folder named like a WAV, then a WAV", { folderLikeAWav.getFullPathName(), kick.getFullPathName() }, true, "kick" },
         { "a text file alone", { notes.getFullPathName() }, false, "" },
+        { "a text file named like a WAV, then a WAV", { fake.getFullPathName(), kick.getFullPathName() }, true, "kick" },
+        { "two text files named like WAVs, then a WAV",
+          { fake.getFullPathName(), otherFake.getFullPathName(), snare.getFullPathName() }, true, "snare" },
     };
 
     for (int k = 0; k < (int) std::size (cases); ++k)
@@ -396,7 +401,8 @@ TEST_F (StageViewTest, ADropLoadsTheFirstAudioFileThatCanBeRead)
         SCOPED_TRACE (c.what);
         EXPECT_EQ (dragFiles (tile (k), c.paths), c.taken);
         ASSERT_TRUE (soundboard().waitForPadLoads (10000));
-        waitFor ([&] { return tile (k).getSampleName().isNotEmpty(); }, fewTicksMs);
+        // A file that fails hands over to the next at a tick, and that one is read in the background too.
+        waitFor ([&] { return tile (k).getSampleName().isNotEmpty(); }, juce::String (c.name).isEmpty() ? fewTicksMs : 10000);
         EXPECT_EQ (tile (k).getSampleName(), juce::String (c.name));
         EXPECT_EQ (soundboard().hasPadSample (k), juce::String (c.name).isNotEmpty());
     }
@@ -587,4 +593,26 @@ TEST_F (StageViewTest, ScreenshotTheStagePageInEveryTheme)
             EXPECT_EQ (paneltest::closeTo (body, own, 24), nubri) << card->getTitleLabel().getText() << " " << paneltest::argb (body);
         }
     }
+}
+
+TEST_F (StageViewTest, ALoadAskedForWhileADroppedFileIsReadEndsTheDrop)
+{
+    show();
+    const auto kick = writeToneWav ("kick.wav");
+    SlowFile slow ("slow.wav");
+    ASSERT_TRUE (slow.made);
+    ASSERT_TRUE (dragFiles (tile (6), { slow.file.getFullPathName(), kick.getFullPathName() }));
+    ASSERT_EQ (soundboard().getPadLoadStatus (6).state, PadLoadState::loading);
+
+    // The user picks another file for the pad before the dropped one turns out to be no audio.
+    click (tile (6));
+    ASSERT_TRUE (desktop.answerChooser ({ writeTextFile ("fake.wav") }));
+    ASSERT_TRUE (slow.finish());
+    ASSERT_TRUE (soundboard().waitForPadLoads (10000));
+    uitest::pumpMessages (oneTickMs * 3);
+    ASSERT_TRUE (soundboard().waitForPadLoads (10000));
+
+    EXPECT_FALSE (soundboard().hasPadSample (6));
+    EXPECT_EQ (tile (6).getSampleName(), "");
+    EXPECT_NE (soundboard().getPadPath (6), kick.getFullPathName());
 }

@@ -141,21 +141,11 @@ public:
         updateModeButtons();
 
         setUpBindingRow (midiLabel, midiButton, midi.getParameterBindingText (switchParamID), "Remove MIDI Learn", "MIDI Learn",
-                         mutedText, [&midi, switchParamID]
-                         {
-                             if (midi.getParameterBindingText (switchParamID).isNotEmpty())
-                                 midi.removeParameterBindings (switchParamID);
-                             else
-                                 midi.startLearningParameter (switchParamID);
-                         });
+                         mutedText, [&midi, switchParamID] { midi.removeParameterBindings (switchParamID); },
+                         [&midi, switchParamID] { midi.startLearningParameter (switchParamID); });
         setUpBindingRow (hotkeyLabel, hotkeyButton, hotkeys.getParameterBindingText (switchParamID), "Remove Hotkey", "Hotkey Learn",
-                         mutedText, [&hotkeys, switchParamID]
-                         {
-                             if (hotkeys.getParameterBindingText (switchParamID).isNotEmpty())
-                                 hotkeys.removeParameterBindings (switchParamID);
-                             else
-                                 hotkeys.startLearningParameter (switchParamID);
-                         });
+                         mutedText, [&hotkeys, switchParamID] { hotkeys.removeParameterBindings (switchParamID); },
+                         [&hotkeys, switchParamID] { hotkeys.startLearningParameter (switchParamID); });
 
         linkedHeader.setFont (juce::Font (11.0f, juce::Font::bold));
         linkedHeader.setColour (juce::Label::textColourId, textColour);
@@ -223,7 +213,7 @@ public:
 private:
     void setUpBindingRow (juce::Label& label, juce::TextButton& button, const juce::String& bindingText,
                           const juce::String& removeText, const juce::String& learnText, juce::Colour textColour,
-                          std::function<void()> action)
+                          std::function<void()> remove, std::function<void()> learn)
     {
         const bool bound = bindingText.isNotEmpty();
         label.setText (bound ? bindingText : "Not bound", juce::dontSendNotification);
@@ -233,7 +223,8 @@ private:
         addAndMakeVisible (label);
 
         button.setButtonText (bound ? removeText : learnText);
-        button.onClick = [this, action = std::move (action)]
+        // The click does what the button says, whatever binding has come or gone since the popup opened.
+        button.onClick = [this, action = bound ? std::move (remove) : std::move (learn)]
         {
             action();
             closePopup();

@@ -537,6 +537,9 @@ void MainView::resized()
         powerContent.setKnobsSideBySide (! compact);
         motionContent.setKnobsSideBySide (! compact);
         pitchContent.setCompact (compact);
+        // The compact stage page hides the send meters, and a page without the Atmosphere card
+        // would keep them hidden into the other layout: the view mode below decides afresh.
+        atmosphereContent.setSendMetersHidden (false);
 
         if (! compact)
         {

@@ -220,8 +220,12 @@ void SoundboardPadOptionsPanel::retriggerClicked (int behaviour)
 
 void SoundboardPadOptionsPanel::learnHotkeyClicked()
 {
+    // Nothing to learn with: the call-out closes all the same, as it does once learning starts.
     if (hotkeys == nullptr || ! juce::isPositiveAndBelow (padIndex, SoundboardEngine::numPads))
+    {
+        close();
         return;
+    }
 
     if (soundboard == nullptr || soundboard->getPadMode (padIndex) != PadMode::hold)
     {

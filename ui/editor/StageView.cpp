@@ -18,7 +18,8 @@ StageView::StageView (juce::AudioProcessorValueTreeState& state, HoverInfoTarget
       hotkeys (hotkeysIn),
       voiceEffects (hoverTarget, state, &midiLearnIn, &hotkeysIn),
       voiceEffectsCard ("Voice Effects", "Macros", {}, voiceEffects, hoverTarget, false, false, false),
-      soundboardCard ("Soundboard", "Pads", {}, padGrid, hoverTarget, false, false, false)
+      soundboardCard ("Soundboard", "Pads", {}, padGrid, hoverTarget, false, false, false),
+      dropFallbacks ((size_t) SoundboardEngine::numPads)
 {
     for (int i = 0; i < SoundboardEngine::numPads; ++i)
     {
@@ -161,6 +162,8 @@ void StageView::timerCallback()
 
 void StageView::mirrorPad (int k)
 {
+    continueDrop (k);
+
     auto& tile = *pads[k];
     tile.setPlaying (soundboard.isPadPlaying (k));
     tile.setSampleName (getShownName (k));
@@ -207,16 +210,44 @@ bool StageView::loadFileIntoPad (int pad, const juce::File& file)
 
 void StageView::loadDroppedFiles (int pad, const juce::StringArray& paths)
 {
-    // Folders, missing paths and files of other kinds are passed over, as is a file the engine refuses.
+    // Folders, missing paths and files of other kinds are passed over, as is a file the engine refuses
+    // at once or fails to read later.
+    std::vector<juce::File> files;
     for (const auto& path : paths)
-    {
-        if (! juce::File::isAbsolutePath (path) || ! isSupportedAudioFile (path))
-            continue;
+        if (juce::File::isAbsolutePath (path) && isSupportedAudioFile (path) && juce::File (path).existsAsFile())
+            files.emplace_back (path);
 
-        const juce::File file (path);
-        if (file.existsAsFile() && loadFileIntoPad (pad, file))
+    loadFirstReadable (pad, std::move (files));
+}
+
+void StageView::loadFirstReadable (int pad, std::vector<juce::File> files)
+{
+    auto& fallback = dropFallbacks[(size_t) pad];
+    fallback = {};
+
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        if (loadFileIntoPad (pad, files[i]))
+        {
+            fallback.request = soundboard.getPadLoadStatus (pad).request;
+            fallback.files.assign (files.begin() + (std::ptrdiff_t) i + 1, files.end());
             return;
+        }
     }
+}
+
+void StageView::continueDrop (int pad)
+{
+    auto& fallback = dropFallbacks[(size_t) pad];
+    if (fallback.files.empty())
+        return;
+
+    // A later load or a clear of the pad takes the drop's place, as does its file once read.
+    const auto status = soundboard.getPadLoadStatus (pad);
+    if (status.request != fallback.request || status.state == PadLoadState::loaded)
+        fallback = {};
+    else if (status.state == PadLoadState::failed)
+        loadFirstReadable (pad, std::move (fallback.files));
 }
 
 void StageView::openPadOptions (int pad)

@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 class SoundboardEngine;
 class MidiLearnEngine;
@@ -69,6 +70,10 @@ private:
     void importFileForPad (int pad);
     bool loadFileIntoPad (int pad, const juce::File& file);
     void loadDroppedFiles (int pad, const juce::StringArray& paths);
+    // Offers the files to the pad in order until the engine takes one; those after it wait in case it fails.
+    void loadFirstReadable (int pad, std::vector<juce::File> files);
+    // After a failed load of a dropped file, the next one of the drop.
+    void continueDrop (int pad);
     void openPadOptions (int pad);
     void layoutPadGrid();
     // Mirrors one pad's engine state into its tile.
@@ -89,6 +94,15 @@ private:
     ModuleFrame voiceEffectsCard;
     ModuleFrame soundboardCard;
     juce::Rectangle<int> atmosphereCardBounds, pitchCardBounds, macroAreaBounds;
+
+    // The rest of a drop whose file is still being read: the engine only learns in the background
+    // that a file is no audio after all.
+    struct DropFallback
+    {
+        int request = 0;
+        std::vector<juce::File> files;
+    };
+    std::vector<DropFallback> dropFallbacks;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageView)
 };

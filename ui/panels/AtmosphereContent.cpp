@@ -10,10 +10,26 @@ namespace
 {
 const juce::StringArray rateChoices { "1/2", "1/4", "1/8", "1/16" };
 
+// A column's height apart from its knob and meters: the on button, the value row, the ducking
+// label and slider, and the gaps between them.
+constexpr int columnBelowKnob = 30 + 4 + 26 + 4 + 12 + 18;
+
 bool sameValue (double shown, float wanted)
 {
     // Compared in the parameter's own precision: a float read back never matches its double twin.
     return juce::approximatelyEqual ((float) shown, wanted);
+}
+
+// A box calls back at every drag and wheel event, also when its value stays: each write reaches the
+// host as a change, so only a value the parameter does not hold yet is written.
+void writeIfChanged (juce::RangedAudioParameter* parameter, float plainValue)
+{
+    if (parameter == nullptr)
+        return;
+
+    const auto normalised = parameter->convertTo0to1 (plainValue);
+    if (! juce::approximatelyEqual (parameter->convertFrom0to1 (normalised), readPlainValue (parameter)))
+        parameter->setValueNotifyingHost (normalised);
 }
 } // namespace
 
@@ -67,7 +83,7 @@ AtmosphereContent::AtmosphereContent (HoverInfoTarget& hoverTarget, juce::AudioP
     addAndMakeVisible (decayBox);
     setControlParamIds (decayBox, ParamIDs::atmosphereReverbDecay);
     decayBox.setValue (juce::jlimit (0.1, 10.0, (double) readPlainValue (decayParameter)), false);
-    decayBox.onChange = [this] { writePlainValue (decayParameter, (float) decayBox.getValue()); };
+    decayBox.onChange = [this] { writeIfChanged (decayParameter, (float) decayBox.getValue()); };
 
     setUpDuckingSlider (reverbDuckingSlider, reverbDuckingLabel, ParamIDs::atmosphereReverbDucking);
     reverbDuckingAttachment = attachSlider (state, ParamIDs::atmosphereReverbDucking, reverbDuckingSlider);
@@ -81,7 +97,7 @@ AtmosphereContent::AtmosphereContent (HoverInfoTarget& hoverTarget, juce::AudioP
     addAndMakeVisible (rateBox);
     setControlParamIds (rateBox, ParamIDs::atmosphereDelayRate);
     rateBox.setChoiceIndex (juce::jlimit (0, rateChoices.size() - 1, juce::roundToInt (readPlainValue (rateParameter))), false);
-    rateBox.onChange = [this] { writePlainValue (rateParameter, (float) rateBox.getChoiceIndex()); };
+    rateBox.onChange = [this] { writeIfChanged (rateParameter, (float) rateBox.getChoiceIndex()); };
 
     stereoButton.setTooltip ("Stereo -- spreads delay repeats across left/right instead of centered");
     setUpOnButton (stereoButton, ParamIDs::atmosphereDelayStereo, stereoAttachment);
@@ -284,16 +300,14 @@ void AtmosphereContent::resized()
     const int Lw = juce::jmax (0, leftW - 8), Rw = juce::jmax (0, rightW - 8);
     const int knobCap = leftW - 8 > 0 ? Lw + 18 : 18;
 
-    // The cut strip along the bottom.
     const int B = juce::jmin (H, 38);
-    lowCutLabel.setBounds (0, H - B, leftW, juce::jmin (B, 14));
-    highCutLabel.setBounds (leftW, H - B, rightW, juce::jmin (B, 14));
-    wetCutSlider.setBounds (0, H - B + 14, W, juce::jmax (0, juce::jmin (24, B - 14)));
-
     const int T = H - B - juce::jmin (6, H - B);
     const int C = juce::jmax (0, T - 8);
 
     int K = 0, M = 0;
+    // Without meters nothing in the columns grows past the knob's cap: the spare height goes half
+    // above the columns and half below the cut strip, which stays right under them.
+    int spare = 0;
     if (! metersHidden)
     {
         K = juce::jmin (130, knobCap);
@@ -302,13 +316,21 @@ void AtmosphereContent::resized()
     else
     {
         K = juce::jmax (60, juce::jmin (knobCap, T - 8 <= 0 ? -98 : C - 98));
+        spare = juce::jmax (0, C - (K + columnBelowKnob));
     }
+    const int top = 4 + spare / 2;
+    const int stripY = H - B - (spare - spare / 2);
+
+    // The cut strip.
+    lowCutLabel.setBounds (0, stripY, leftW, juce::jmin (B, 14));
+    highCutLabel.setBounds (leftW, stripY, rightW, juce::jmin (B, 14));
+    wetCutSlider.setBounds (0, stripY + 14, W, juce::jmax (0, juce::jmin (24, B - 14)));
 
     auto layOutColumn = [&] (int x, int width, SendMeterTrio& meters, juce::Component& onButton, RotaryKnob& knob,
                              const std::function<void (juce::Rectangle<int>)>& valueRow, juce::Label& duckingLabel,
                              juce::Slider& duckingSlider)
     {
-        juce::Rectangle<int> column (x, 4, width, C);
+        juce::Rectangle<int> column (x, top, width, C - spare);
         if (! metersHidden)
         {
             meters.setBounds (column.removeFromTop (M));

@@ -163,6 +163,24 @@ juce::Rectangle<int> ModuleFrame::getPawBounds()
     return { titleLabel.getX() + 6 + textWidth, titleLabel.getY() + titleLabel.getHeight() / 2 - 7, 14, 14 };
 }
 
+bool ModuleFrame::outlineMayCross (juce::Rectangle<int> area) const
+{
+    // The content repaints often (meters, pads), and stroking the outline is the dearest part of the
+    // card: it is skipped for an area clear of the edges. The rounded corners bend about 5 px inwards,
+    // so the squares they lie in count as edge too.
+    if (! getLocalBounds().reduced (2).contains (area))
+        return true;
+
+    const int corner = (int) std::ceil (cornerSize) + 2;
+    const int right = getWidth() - corner, bottom = getHeight() - corner;
+    for (const auto& square : { juce::Rectangle<int> (0, 0, corner, corner), juce::Rectangle<int> (right, 0, corner, corner),
+                                juce::Rectangle<int> (0, bottom, corner, corner), juce::Rectangle<int> (right, bottom, corner, corner) })
+        if (square.intersects (area))
+            return true;
+
+    return false;
+}
+
 void ModuleFrame::paint (juce::Graphics& g)
 {
     const int theme = currentThemeIndex();
@@ -186,8 +204,7 @@ void ModuleFrame::paint (juce::Graphics& g)
     g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, height, false));
     g.fillRoundedRectangle (0.0f, 0.0f, width, height, cornerSize);
 
-    // The content repaints often (meters, pads): what lies outside the repainted area is skipped.
-    if (! getLocalBounds().reduced (2).contains (g.getClipBounds()))
+    if (outlineMayCross (g.getClipBounds()))
     {
         g.setColour (juce::Colours::white.withAlpha (alphaByte (light ? 0.18f : 0.07f)));
         g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (width - 1.0f, 0.0f), juce::jmax (height - 1.0f, 0.0f), cornerSize, 1.0f);

@@ -57,6 +57,8 @@ public:
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void applyLabelStyle();
+    // Whether the card's outline may pass through that part of the card.
+    bool outlineMayCross (juce::Rectangle<int> area) const;
 
     juce::Rectangle<int> headerWellBounds;
     juce::Label titleLabel, subtitleLabel;

@@ -41,7 +41,9 @@ const juce::StringArray& PitcherContent::getScaleNames()
 
 PitcherContent::PitcherContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& tree,
                                 MidiLearnEngine& midiLearn)
-    : parameters (tree)
+    : parameters (tree),
+      keyFollower { keyBox, ParamIDs::pitcherKey },
+      scaleFollower { scaleBox, ParamIDs::pitcherScale }
 {
     struct Knob
     {
@@ -97,8 +99,12 @@ PitcherContent::PitcherContent (HoverInfoTarget& hoverTarget, juce::AudioProcess
 
         c.box.addItemList (c.names, 1);
         addAndMakeVisible (c.box);
-        showIndex (c.box, currentIndexOf (parameters, c.paramID));
         hoverAttachments.push_back (std::make_unique<HoverInfoAttachment> (c.box, hoverTarget, c.help));
+    }
+    for (auto* follower : { &keyFollower, &scaleFollower })
+    {
+        follower->lastSeen = currentIndexOf (parameters, follower->paramID);
+        showIndex (follower->box, follower->lastSeen);
     }
     keyBox.onChange = [this] { setKeyFromCombo(); };
     scaleBox.onChange = [this] { setScaleFromCombo(); };
@@ -127,8 +133,20 @@ void PitcherContent::setScaleFromCombo()
 
 void PitcherContent::timerCallback()
 {
-    showIndex (keyBox, currentIndexOf (parameters, ParamIDs::pitcherKey));
-    showIndex (scaleBox, currentIndexOf (parameters, ParamIDs::pitcherScale));
+    follow (keyFollower);
+    follow (scaleFollower);
+}
+
+void PitcherContent::follow (Follower& follower)
+{
+    // A pick reaches the box's change handler in a later message: until then the box differs from
+    // its parameter, and putting the parameter's item back would have the handler write that instead.
+    const int index = currentIndexOf (parameters, follower.paramID);
+    if (index == follower.lastSeen)
+        return;
+
+    follower.lastSeen = index;
+    showIndex (follower.box, index);
 }
 
 void PitcherContent::setCompact (bool shouldBeCompact)

@@ -14,8 +14,8 @@ class MidiLearnEngine;
 
 // The pitch corrector's panel: retune speed and correction amount, and the key and scale that
 // give the target notes. Side by side on the desktop, stacked in the compact layout. The two boxes
-// follow their parameters on a timer, so that presets, automation and restored states show.
-// Message thread only.
+// follow their parameters on a timer, so that presets, automation and restored states show; a box
+// moves only when its parameter moved, never over the user's own pick. Message thread only.
 class PitcherContent : public juce::Component,
                        private juce::Timer
 {
@@ -32,7 +32,7 @@ public:
     void setKeyFromCombo();
     void setScaleFromCombo();
 
-    // Shows the parameters' key and scale now, as the timer does; writes nothing.
+    // Shows a key or scale that changed since the last tick, as the timer does; writes nothing.
     void timerCallback() override;
 
     void resized() override;
@@ -43,8 +43,19 @@ public:
     juce::ComboBox keyBox, scaleBox;
 
 private:
+    // A box and the parameter value it last took from the tree.
+    struct Follower
+    {
+        juce::ComboBox& box;
+        const juce::String& paramID;
+        int lastSeen = -1;
+    };
+
+    void follow (Follower& follower);
+
     bool compactMode = false;
     juce::AudioProcessorValueTreeState& parameters;
+    Follower keyFollower, scaleFollower;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> retuneAttachment, correctionAttachment;
     std::vector<std::unique_ptr<HoverInfoAttachment>> hoverAttachments;
     std::vector<std::unique_ptr<RightClickReset>> resetListeners;
