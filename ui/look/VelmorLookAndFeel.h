@@ -38,3 +38,7 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmorLookAndFeel)
 };
+
+// The square a rotary slider's knob is drawn in, its tick ring (or a small knob's pointer glow)
+// included, in the slider's own coordinates.
+juce::Rectangle<float> getRotaryKnobBounds (juce::Slider& slider);

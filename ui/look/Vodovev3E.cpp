@@ -248,6 +248,22 @@ int getKnobTickCount (float radius)
     return radius > 20.0f ? 31 : (radius > 13.0f ? 25 : 19);
 }
 
+namespace
+{
+constexpr float tickRadiusFactor = 0.93f;
+
+float getKnobTickDiameter (float radius)
+{
+    return 2.0f * juce::jlimit (0.7f, 1.4f, 0.045f * radius);
+}
+} // namespace
+
+float getKnobRingRadius (float size)
+{
+    const float r = size / 2.0f;
+    return tickRadiusFactor * r + getKnobTickDiameter (r) / 2.0f;
+}
+
 float getKnobTickAngle (int tick, int count, float startAngle, float endAngle)
 {
     return count > 1 ? startAngle + (endAngle - startAngle) * (float) tick / (float) (count - 1) : startAngle;
@@ -286,14 +302,14 @@ void drawKnob (juce::Graphics& g, juce::Point<float> centre, float size, float a
     }
 
     const int count = getKnobTickCount (r);
-    const float tick = 2.0f * juce::jlimit (0.7f, 1.4f, 0.045f * r);
+    const float tick = getKnobTickDiameter (r);
     const auto lit = midas ? accentWithAlpha (0.98f) : cardTextOnDarkCard.withAlpha (0.95f);
     const auto unlit = midas ? accentWithAlpha (0.22f) : juce::Colours::white.withAlpha (0.3f);
     for (int i = 0; i < count; ++i)
     {
         const float tickAngle = getKnobTickAngle (i, count, startAngle, endAngle);
         g.setColour (isKnobTickLit (tickAngle, angle, startAngle) ? lit : unlit);
-        g.fillEllipse (juce::Rectangle<float> (tick, tick).withCentre (pointAt (centre, 0.93f * r, tickAngle)));
+        g.fillEllipse (juce::Rectangle<float> (tick, tick).withCentre (pointAt (centre, tickRadiusFactor * r, tickAngle)));
     }
 
     const float width = juce::jmax (0.075f * r, 1.6f);

@@ -80,6 +80,8 @@ void drawPowerKey (juce::Graphics& g, juce::Rectangle<float> area, bool on, bool
 // The knob's tick ring: how many ticks a knob of that radius has, where tick i sits, and whether a
 // tick is lit for the knob's angle (none at the start angle, all at the end).
 int getKnobTickCount (float radius);
+// How far from the centre the ticks of a knob of that size reach.
+float getKnobRingRadius (float size);
 float getKnobTickAngle (int tick, int count, float startAngle, float endAngle);
 bool isKnobTickLit (float tickAngle, float angle, float startAngle);
 
