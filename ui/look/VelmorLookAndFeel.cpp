@@ -217,6 +217,22 @@ void VelmorLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
     g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (6, 2), juce::Justification::centred, 1);
 }
 
+void VelmorLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down)
+{
+    const float tickWidth = juce::jmin (15.0f, (float) button.getHeight() * 0.75f) * 1.1f;
+    drawTickBox (g, button, 4.0f, ((float) button.getHeight() - tickWidth) * 0.5f, tickWidth, tickWidth,
+                 button.getToggleState(), button.isEnabled(), highlighted, down);
+
+    if (button.getButtonText().isEmpty())
+        return;
+
+    g.setColour (button.findColour (juce::ToggleButton::textColourId).withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.setFont (getUiFont (toggleTextHeight));
+    g.drawFittedText (button.getButtonText(),
+                      button.getLocalBounds().withTrimmedLeft (juce::roundToInt (tickWidth) + 10).withTrimmedRight (2),
+                      juce::Justification::centredLeft, 10);
+}
+
 void VelmorLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int buttonX, int buttonY,
                                       int buttonWidth, int buttonHeight, juce::ComboBox&)
 {

@@ -18,6 +18,11 @@ public:
                                bool highlighted, bool down) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
 
+    // A toggle's text is printed as the row captions beside it are: the interface font at their
+    // height. The tick box keeps the framework's size, so that every toggle's box matches.
+    static constexpr float toggleTextHeight = 11.0f;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
+
     void drawComboBox (juce::Graphics&, int width, int height, bool down, int buttonX, int buttonY,
                        int buttonWidth, int buttonHeight, juce::ComboBox&) override;
 
