@@ -153,14 +153,16 @@ juce::Font VelmorLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHe
     return getUiFont (juce::jmin ((float) buttonHeight * 0.42f, 14.0f), true);
 }
 
-void VelmorLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+void VelmorLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                               bool highlighted, bool down)
 {
     const auto bounds = button.getLocalBounds().toFloat();
 
     if (! isArrowKey (button))
     {
-        drawBevelButton (g, bounds, button.getToggleState(), down, highlighted);
+        // The framework passes the key's on colour while it is on; only a key marked for it is lit in it.
+        const bool lit = button.getToggleState() && isLitInOnColour (button);
+        drawBevelButton (g, bounds, button.getToggleState(), down, highlighted, lit ? backgroundColour : juce::Colour());
         return;
     }
 

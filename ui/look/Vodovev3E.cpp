@@ -77,6 +77,16 @@ void setStaticText (juce::Component& component)
     component.getProperties().set ("staticText", true);
 }
 
+void setLitInOnColour (juce::Button& button)
+{
+    button.getProperties().set ("litInOnColour", true);
+}
+
+bool isLitInOnColour (const juce::Button& button)
+{
+    return (bool) button.getProperties().getWithDefault ("litInOnColour", false);
+}
+
 juce::Colour accentWithAlpha (float alpha)
 {
     return getThemeAccentColour().withAlpha (alpha);
@@ -126,7 +136,7 @@ void drawSliderSlot (juce::Graphics& g, juce::Rectangle<float> area)
     g.fillRoundedRectangle (area, juce::jmin (area.getWidth(), area.getHeight()) / 2.0f);
 }
 
-void drawBevelButton (juce::Graphics& g, juce::Rectangle<float> area, bool on, bool down, bool highlighted)
+void drawBevelButton (juce::Graphics& g, juce::Rectangle<float> area, bool on, bool down, bool highlighted, juce::Colour onFill)
 {
     const juce::Rectangle<float> face (area.getX() + 3.0f, area.getY() + 3.0f,
                                        juce::jmax (area.getWidth() - 6.0f, 0.0f), juce::jmax (area.getHeight() - 6.0f, 0.0f));
@@ -151,7 +161,15 @@ void drawBevelButton (juce::Graphics& g, juce::Rectangle<float> area, bool on, b
         g.drawRoundedRectangle (face.translated (0.0f, 1.3f), corner, 2.0f);
     }
 
-    if (on)
+    if (on && onFill.isOpaque())
+    {
+        g.setGradientFill (juce::ColourGradient (onFill.brighter (0.2f), face.getTopLeft(), onFill.darker (0.3f),
+                                                 face.getBottomLeft(), false));
+        g.fillRoundedRectangle (face, corner);
+        g.setColour (onFill.brighter (0.5f).withAlpha (0.9f));
+        g.drawRoundedRectangle (face.reduced (0.5f), corner, 1.2f);
+    }
+    else if (on)
     {
         const auto glow = glowColour();
         g.setColour (glow.withAlpha (0.1f));

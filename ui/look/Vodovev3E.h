@@ -29,6 +29,10 @@ bool isOnLightCard (const juce::Component& component);
 juce::Colour getCardTextColour (const juce::Component& component);
 // Marks a label as a printed caption: the look-and-feel draws it in the interface font.
 void setStaticText (juce::Component& component);
+// Marks a key whose on state must be told at a glance (the voice mute): the look-and-feel lights
+// its face in the key's own on colour instead of the theme's glow ring.
+void setLitInOnColour (juce::Button& button);
+bool isLitInOnColour (const juce::Button& button);
 juce::Colour accentWithAlpha (float alpha);
 
 // A shape the shadow helpers draw many times, called with three numbers (a, b, c):
@@ -58,8 +62,10 @@ void drawSoftShadow (juce::Graphics& g, const ShadowShape& shape, float offset, 
 void drawInnerShadow (juce::Graphics& g, const juce::Path& clip, const ShadowShape& shape, float unit,
                       juce::Colour dark, juce::Colour light);
 void drawSliderSlot (juce::Graphics& g, juce::Rectangle<float> area);
-// A text button's face; nothing when the rectangle is under 14 pixels either way.
-void drawBevelButton (juce::Graphics& g, juce::Rectangle<float> area, bool on, bool down, bool highlighted);
+// A text button's face; nothing when the rectangle is under 14 pixels either way. On, it glows
+// with a ring, or, given an opaque on colour, the face is lit in that colour.
+void drawBevelButton (juce::Graphics& g, juce::Rectangle<float> area, bool on, bool down, bool highlighted,
+                      juce::Colour onFill = {});
 
 namespace Vodovev3E
 {
