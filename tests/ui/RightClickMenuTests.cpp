@@ -413,8 +413,8 @@ TEST_F (RightClickMenu, EveryTextStandsOutFromItsBackgroundInEveryTheme)
     control.setBounds (120, 20, 80, 30);
     host->addAndMakeVisible (control);
 
-    // The fullest control menu, with the binding texts of an unbound control, and the small menu of
-    // a control without one; both with a membership line.
+    // The fullest control menu, with the binding texts of an unbound control; the small menu of a
+    // control without one; both with a membership line; and the macro picker.
     const struct
     {
         const char* name;
@@ -424,6 +424,7 @@ TEST_F (RightClickMenu, EveryTextStandsOutFromItsBackgroundInEveryTheme)
         { "control menu", [&] { return createRightClickPopupContent (control, [] {}, &processor->midiLearn, &processor->hotkeys,
                                                                      "global_voice_mute", [] {}, "Macro 2"); }, 7 },
         { "add-to-macro menu", [&] { return createAddMenuContent (control, { "global_voice_mute" }, processor->macroEngine); }, 2 },
+        { "macro picker", [&] { return createPickerContent (control, { "air_mid" }, processor->macroEngine); }, 14 },
     };
 
     for (int theme = 0; theme < numThemes; ++theme)

@@ -101,7 +101,8 @@ public:
         noteLabel.setText ("Saves the control's current value as this macro's ON setting. Turning the macro off puts it back.",
                            juce::dontSendNotification);
         noteLabel.setFont (juce::Font (10.0f, juce::Font::plain));
-        noteLabel.setColour (juce::Label::textColourId, theme[Palette::mutedText]);
+        noteLabel.setColour (juce::Label::textColourId, withContrastAgainst (theme[Palette::mutedText], getCallOutBodyColour(),
+                                                                             smallTextContrast));
         noteLabel.setJustificationType (juce::Justification::topLeft);
         addAndMakeVisible (noteLabel);
 
