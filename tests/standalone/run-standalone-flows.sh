@@ -206,8 +206,8 @@ sleep 0.5
 shot stage
 echo "pad 1 holds the fixture"
 
-# 5. "Hotkey Learn" from MUTE's menu, a key, then the key twice: MUTE lit, then unlit. A lit key
-# has a bright ring: its left edge, 3 px inside the button, is near white then and dark otherwise.
+# 5. "Hotkey Learn" from MUTE's menu, a key, then the key twice: MUTE lit, then unlit. A lit MUTE
+# is red: its left edge, 3 px inside the button, is red then and dark otherwise.
 read -r muteX muteY <<< "$(at mute)"
 # Sampled with the pointer away from MUTE.
 muteColour() {
@@ -215,7 +215,7 @@ muteColour() {
     sleep 0.3
     pixel $((editorX + muteX - 22)) $((editorY + muteY))
 }
-isLit() { local c=$1; [ $((16#${c:0:2})) -ge 160 ] && [ $((16#${c:2:2})) -ge 160 ] && [ $((16#${c:4:2})) -ge 160 ]; }
+isLit() { local c=$1; [ $((16#${c:0:2})) -ge 160 ] && [ $((16#${c:2:2})) -le 120 ] && [ $((16#${c:4:2})) -le 120 ]; }
 focusMain
 before=$(topLevelWindows)
 clickAt mute 3

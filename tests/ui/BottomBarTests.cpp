@@ -224,3 +224,40 @@ TEST (Logos, TheSilverLogoStandsInWhenTheBevelledOneFails)
     EXPECT_EQ (Logos::fitIntoSlot (silver, { 0, 0, 10, 10 }).getBounds(), Rect (0, 0, 10, 2));
     EXPECT_FALSE (Logos::fitIntoSlot (silver, {}).isValid());
 }
+
+TEST_F (Bar, AMutedVoiceLightsTheMuteKeyRedInEveryThemeAndLayout)
+{
+    const auto red = [] (juce::Colour c) { return c.getRed() > 180 && c.getGreen() < 70 && c.getBlue() < 70; };
+
+    for (const bool compact : { false, true })
+    {
+        bar->setCompact (compact);
+        for (int theme = 0; theme < numThemes; ++theme)
+        {
+            SCOPED_TRACE ((compact ? "compact, " : "desktop, ") + getThemeName (theme));
+            paneltest::switchTheme (theme);
+
+            for (const bool muted : { true, false })
+            {
+                set (ParamIDs::globalVoiceMute, muted ? 1.0f : 0.0f);
+                ASSERT_TRUE (uitest::waitFor ([&] { return bar->muteButton.getToggleState() == muted; }));
+
+                // The key's face inside its rim: lit red, text and all, or no red at all.
+                const auto face = bar->muteButton.getBounds().reduced (4) + bar->getPosition();
+                const int lit = paneltest::countPixels (uitest::snapshot (*host), face, red);
+                const int all = face.getWidth() * face.getHeight();
+                if (muted)
+                    EXPECT_GT (lit, all / 2) << lit << " of " << all;
+                else
+                    EXPECT_EQ (lit, 0);
+            }
+        }
+    }
+    paneltest::switchTheme (0);
+
+    // Look at it.
+    bar->setCompact (false);
+    set (ParamIDs::globalVoiceMute, 1.0f);
+    ASSERT_TRUE (uitest::waitFor ([this] { return bar->muteButton.getToggleState(); }));
+    uitest::writeScreenshot (uitest::snapshot (*host).getClippedImage (bar->getBounds().withTrimmedLeft (900)), "bottom-bar-muted");
+}

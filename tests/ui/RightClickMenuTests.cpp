@@ -1,8 +1,11 @@
+#include "ui/look/AddToMacroMenu.h"
 #include "ui/look/ControlProperties.h"
 #include "ui/look/PopupTracking.h"
 #include "ui/look/RightClickMenu.h"
 #include "ui/look/RightPressSafe.h"
+#include "ui/look/Themes.h"
 
+#include "ui/ContrastTestHelpers.h"
 #include "ui/MenuTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -401,4 +404,54 @@ TEST_F (RightClickMenu, FullMenuScreenshot)
         }
     EXPECT_GT (reddish, 20);
     menutest::closeAllCallOuts();
+}
+
+TEST_F (RightClickMenu, EveryTextStandsOutFromItsBackgroundInEveryTheme)
+{
+    processor->macroEngine.addLink (1, "global_voice_mute");
+    juce::Component control;
+    control.setBounds (120, 20, 80, 30);
+    host->addAndMakeVisible (control);
+
+    // The fullest control menu, with the binding texts of an unbound control; the small menu of a
+    // control without one; both with a membership line; and the macro picker.
+    const struct
+    {
+        const char* name;
+        std::function<std::unique_ptr<juce::Component>()> make;
+        int texts;
+    } menus[] = {
+        { "control menu", [&] { return createRightClickPopupContent (control, [] {}, &processor->midiLearn, &processor->hotkeys,
+                                                                     "global_voice_mute", [] {}, "Macro 2"); }, 7 },
+        { "add-to-macro menu", [&] { return createAddMenuContent (control, { "global_voice_mute" }, processor->macroEngine); }, 2 },
+        { "macro picker", [&] { return createPickerContent (control, { "air_mid" }, processor->macroEngine); }, 14 },
+    };
+
+    for (int theme = 0; theme < numThemes; ++theme)
+        for (const auto& menu : menus)
+        {
+            SCOPED_TRACE (getThemeName (theme) + ", " + menu.name);
+            setCurrentTheme (theme);
+            auto& box = launchCallOut (menu.make(), control);
+            ASSERT_TRUE (uitest::waitFor ([&box] { return box.isShowing(); }));
+
+            // Over the editor it opens from.
+            const auto image = contrasttest::snapshotOver (box, getThemeBackgroundColour());
+            auto* content = menutest::newestCallOutContent();
+            ASSERT_NE (content, nullptr);
+            int texts = 0;
+            for (auto* row : content->getChildren())
+            {
+                auto* button = dynamic_cast<juce::Button*> (row);
+                // A button's text, clear of its outline.
+                const auto area = box.getLocalArea (row, row->getLocalBounds()).reduced (button != nullptr ? 6 : 0, button != nullptr ? 5 : 0);
+                const auto reading = contrasttest::readText (image, area);
+                const auto text = button != nullptr ? button->getButtonText() : static_cast<juce::Label*> (row)->getText();
+                EXPECT_GE (reading.ratio, 4.5) << text << ": " << contrasttest::describe (reading);
+                ++texts;
+            }
+            EXPECT_EQ (texts, menu.texts);
+            menutest::closeAllCallOuts();
+            ASSERT_TRUE (uitest::waitFor ([] { return numCallOuts() == 0; }));
+        }
 }

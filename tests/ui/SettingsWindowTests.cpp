@@ -792,3 +792,57 @@ TEST_F (SettingsWindowTest, ScreenshotsOfBothPagesInEveryTheme)
         }
     }
 }
+
+TEST_F (SettingsWindowTest, TheStudioModeTextIsPrintedLikeTheCaptionsBesideIt)
+{
+    auto processor = makeProcessor (plugIn);
+    juce::Component::SafePointer<SettingsWindow> window;
+    openSettingsWindow (processor->apvts, processor->soundboard, *processor, window);
+    ASSERT_TRUE (uitest::waitFor ([&window] { return window != nullptr && window->isShowing(); }));
+    auto& content = window->getContent();
+    auto& toggle = child<juce::ToggleButton> (content, "studioToggle");
+    auto& caption = child<juce::Label> (content, "processingLabel");
+    const auto surface = getThemeSurfaceColour();
+    const auto ink = toggle.findColour (juce::ToggleButton::textColourId);
+
+    // The extent of what differs from the page in the image's area.
+    const auto inkBounds = [surface] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        juce::Rectangle<int> found;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                if (std::abs (c.getBrightness() - surface.getBrightness()) > 0.25f)
+                    found = found.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : found.getUnion ({ x, y, 1, 1 });
+            }
+        return found;
+    };
+
+    // The toggle's text, right of its tick box, against the same words in the caption's font.
+    juce::Image shown (juce::Image::RGB, toggle.getWidth(), toggle.getHeight(), false);
+    {
+        juce::Graphics g (shown);
+        g.fillAll (surface);
+        g.drawImageAt (uitest::snapshot (toggle), 0, 0);
+    }
+    const auto text = inkBounds (shown, shown.getBounds().withTrimmedLeft (26));
+
+    const auto font = caption.getLookAndFeel().getLabelFont (caption);
+    juce::Image expected (juce::Image::RGB, 400, 40, false);
+    {
+        juce::Graphics g (expected);
+        g.fillAll (surface);
+        g.setColour (ink);
+        g.setFont (font);
+        g.drawText (toggle.getButtonText(), expected.getBounds().withTrimmedLeft (10), juce::Justification::centredLeft, false);
+    }
+    const auto reference = inkBounds (expected, expected.getBounds());
+
+    ASSERT_FALSE (text.isEmpty());
+    EXPECT_NEAR (text.getWidth(), reference.getWidth(), 2) << "font height " << font.getHeight();
+    EXPECT_NEAR (text.getHeight(), reference.getHeight(), 1);
+    // Nothing of it is cut off.
+    EXPECT_LT (text.getRight(), toggle.getWidth() - 2);
+    closeSettingsWindow (window);
+}

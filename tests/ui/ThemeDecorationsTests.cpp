@@ -1,7 +1,11 @@
 #include "ui/look/ThemeDecorations.h"
 
+#include "ui/editor/PluginEditor.h"
+#include "ui/look/LevelMeter.h"
 #include "ui/look/StickerArt.h"
 #include "ui/look/Themes.h"
+#include "ui/look/VelmorLookAndFeel.h"
+#include "ui/panels/ModuleFrame.h"
 #include "ui/UiTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -316,4 +320,74 @@ TEST_F (Decorations, PlacementsDrawOnlyInTheDecoratedThemes)
 
     setCurrentTheme (ThemeIndex::crimson);
     EXPECT_EQ (drawn().getPixelAt (50, 50).getAlpha(), 0);
+}
+
+TEST_F (Decorations, NoStickerOnAnyCardCoversAKnobRingOrACaption)
+{
+    auto processor = velmor::test::makeProcessor();
+    std::unique_ptr<VelmorAudioProcessorEditor> editor (dynamic_cast<VelmorAudioProcessorEditor*> (processor->createEditor()));
+    ASSERT_NE (editor, nullptr);
+    auto& view = editor->getMainView();
+
+    // The visible components of that kind below the root, as the user sees them.
+    const auto visibleBelow = [] (juce::Component& root, auto* kind)
+    {
+        using Kind = std::remove_pointer_t<decltype (kind)>;
+        std::vector<Kind*> found;
+        std::function<void (juce::Component&)> walk = [&] (juce::Component& parent)
+        {
+            for (auto* child : parent.getChildren())
+                if (child->isVisible())
+                {
+                    if (auto* typed = dynamic_cast<Kind*> (child))
+                        found.push_back (typed);
+                    walk (*child);
+                }
+        };
+        walk (root);
+        return found;
+    };
+
+    for (const int theme : { ThemeIndex::dinoJungle, ThemeIndex::cat })
+    {
+        setCurrentTheme (theme);
+        getThemeBroadcaster().dispatchPendingMessages();
+        int stickers = 0;
+
+        for (const int mode : { MainView::strip, MainView::stage, MainView::instrument })
+        {
+            view.setViewMode (mode);
+            // Painting places the stickers.
+            uitest::snapshot (*editor);
+
+            for (auto* card : visibleBelow (*editor, (ModuleFrame*) nullptr))
+            {
+                SCOPED_TRACE (getThemeName (theme) + ", view " + juce::String (mode) + ", " + card->getTitleLabel().getText());
+
+                std::vector<std::pair<juce::String, juce::Rectangle<float>>> kept;
+                for (auto* slider : visibleBelow (*card, (juce::Slider*) nullptr))
+                    if (slider->isRotary())
+                        kept.push_back ({ "a knob ring", card->getLocalArea (slider, getRotaryKnobBounds (*slider)) });
+                for (auto* label : visibleBelow (*card, (juce::Label*) nullptr))
+                    if (label->getText().isNotEmpty())
+                        kept.push_back ({ "\"" + label->getText() + "\"", card->getLocalArea (label, label->getLocalBounds().toFloat()) });
+                for (auto* meters : visibleBelow (*card, (SendMeterTrio*) nullptr))
+                    for (const auto& area : { meters->getTitleArea(), meters->getCaptionArea (SendMeterTrio::inBar),
+                                              meters->getCaptionArea (SendMeterTrio::duckBar), meters->getCaptionArea (SendMeterTrio::outBar) })
+                        kept.push_back ({ "meter caption", card->getLocalArea (meters, area.toFloat()) });
+
+                for (const auto& placement : card->getDecorations())
+                {
+                    const auto sticker = getDecorationBounds (placement);
+                    EXPECT_TRUE (card->getLocalBounds().toFloat().contains (sticker));
+                    for (const auto& [what, area] : kept)
+                        EXPECT_FALSE (sticker.intersects (area)) << "sticker " << sticker.toString() << " over " << what << " " << area.toString();
+                    ++stickers;
+                }
+            }
+        }
+        // Cards with room to spare still get their stickers.
+        EXPECT_GE (stickers, 10) << getThemeName (theme);
+    }
+    view.setViewMode (MainView::strip);
 }

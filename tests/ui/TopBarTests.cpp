@@ -10,6 +10,7 @@
 #include "ui/look/Themes.h"
 #include "ui/look/VelmorLookAndFeel.h"
 
+#include "ui/ContrastTestHelpers.h"
 #include "ui/FakeInput.h"
 #include "ui/MenuTestHelpers.h"
 #include "ui/ShellFixture.h"
@@ -691,5 +692,60 @@ TEST_F (TopBarTest, ScreenshotsInEveryTheme)
         host.followTheme();
         uitest::writeScreenshot (uitest::snapshot (host),
                                  "topbar-theme" + juce::String (theme) + "-" + getThemeName (theme).replace (" ", ""));
+    }
+}
+
+//==============================================================================
+TEST_F (TopBarTest, EveryTextStandsOutFromItsBackgroundInEveryTheme)
+{
+    auto processor = makeProcessor();
+    BarHost host (*processor);
+    auto& bar = *host.bar;
+
+    // Every text the bar can show at once: a user preset with its DELETE key, a lit view key, help.
+    bar.presetNameButton.setButtonText ("Warm Room");
+    bar.deletePresetButton.setVisible (true);
+    bar.favouriteButton.setButtonText ("Unfavorite");
+    bar.stageButton.setClickingTogglesState (true);
+    bar.stageButton.setToggleState (true, juce::dontSendNotification);
+    bar.stageButton.setButtonText ("Exit stage");
+    bar.showHoverInfo ("BPM -- tempo used to convert Delay's Rate into real time");
+
+    // Each text's area in the host, clear of its key's rim and of the box's outline.
+    const auto inHost = [&bar] (juce::Rectangle<int> area) { return area + bar.getPosition(); };
+    const auto box = bar.bpmBox.getBounds();
+    const int captionWidth = (int) ((float) (box.getWidth() - 8) * 0.42f);
+    const struct
+    {
+        const char* name;
+        juce::Rectangle<int> area;
+    } texts[] = {
+        { "settings", inHost (bar.settingsButton.getBounds().reduced (10, 9)) },
+        { "THEMES", inHost (bar.themesButton.getBounds().reduced (12, 9)) },
+        { "preset name", inHost (bar.presetNameButton.getBounds().reduced (12, 9)) },
+        { "+", inHost (bar.savePresetButton.getBounds().reduced (10, 9)) },
+        { "DELETE", inHost (bar.deletePresetButton.getBounds().reduced (12, 9)) },
+        { "Unfavorite", inHost (bar.favouriteButton.getBounds().reduced (12, 9)) },
+        { "BPM", inHost ({ box.getX() + 4, box.getY() + 3, captionWidth, box.getHeight() - 6 }) },
+        { "tempo", inHost ({ box.getX() + 4 + captionWidth, box.getY() + 3, box.getWidth() - 9 - captionWidth, box.getHeight() - 6 }) },
+        { "Tap", inHost (bar.tapButton.getBounds().reduced (12, 9)) },
+        { "Instrument", inHost (bar.instrumentButton.getBounds().reduced (12, 9)) },
+        { "Exit stage (lit)", inHost (bar.stageButton.getBounds().reduced (12, 9)) },
+        { "help line", inHost (bar.hoverLabel.getBounds()) },
+    };
+
+    for (int theme = 0; theme < numThemes; ++theme)
+    {
+        SCOPED_TRACE (getThemeName (theme));
+        setCurrentTheme (theme);
+        getThemeBroadcaster().dispatchPendingMessages();
+        host.followTheme();
+
+        const auto image = contrasttest::snapshotOver (host, getThemeBackgroundColour());
+        for (const auto& text : texts)
+        {
+            const auto reading = contrasttest::readText (image, text.area);
+            EXPECT_GE (reading.ratio, 4.5) << text.name << ": " << contrasttest::describe (reading);
+        }
     }
 }

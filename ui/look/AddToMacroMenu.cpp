@@ -1,5 +1,6 @@
 #include "AddToMacroMenu.h"
 
+#include "Contrast.h"
 #include "PopupTracking.h"
 #include "Themes.h"
 #include "engines/MacroEngine.h"
@@ -20,7 +21,8 @@ public:
         {
             membershipLabel.setText ("In: " + membership, juce::dontSendNotification);
             membershipLabel.setFont (juce::Font (10.0f, juce::Font::plain));
-            membershipLabel.setColour (juce::Label::textColourId, getCurrentTheme()[Palette::mutedText]);
+            membershipLabel.setColour (juce::Label::textColourId, withContrastAgainst (getCurrentTheme()[Palette::mutedText],
+                                                                                       getCallOutBodyColour(), smallTextContrast));
             membershipLabel.setJustificationType (juce::Justification::centred);
             addAndMakeVisible (membershipLabel);
         }
@@ -99,7 +101,8 @@ public:
         noteLabel.setText ("Saves the control's current value as this macro's ON setting. Turning the macro off puts it back.",
                            juce::dontSendNotification);
         noteLabel.setFont (juce::Font (10.0f, juce::Font::plain));
-        noteLabel.setColour (juce::Label::textColourId, theme[Palette::mutedText]);
+        noteLabel.setColour (juce::Label::textColourId, withContrastAgainst (theme[Palette::mutedText], getCallOutBodyColour(),
+                                                                             smallTextContrast));
         noteLabel.setJustificationType (juce::Justification::topLeft);
         addAndMakeVisible (noteLabel);
 

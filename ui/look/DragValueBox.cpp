@@ -1,12 +1,20 @@
 #include "DragValueBox.h"
 
+#include "ui/look/Contrast.h"
+
 #include <cmath>
 
 namespace
 {
 const juce::Colour boxFill { 0xff15161b };
 const juce::Colour boxOutline { 0xff33363f };
-const juce::Colour captionGrey { 0xff808080 };
+
+// Mid grey is about 4.6 : 1 on the fill, which the 10-pixel caption's thin strokes do not reach.
+juce::Colour getCaptionGrey()
+{
+    static const auto grey = withContrastAgainst (juce::Colour (0xff808080), boxFill, smallTextContrast);
+    return grey;
+}
 } // namespace
 
 DragValueBox::DragValueBox (int modeIn) : mode (modeIn)
@@ -214,7 +222,7 @@ void DragValueBox::paint (juce::Graphics& g)
     if (label.isNotEmpty())
     {
         const auto caption = area.removeFromLeft ((int) ((float) area.getWidth() * 0.42f));
-        g.setColour (captionGrey);
+        g.setColour (getCaptionGrey());
         // Eight pixels ("BPM", "Decay") could not be read at the editor's size.
         g.setFont (juce::Font (10.0f));
         g.drawText (label, caption, juce::Justification::centredLeft, true);

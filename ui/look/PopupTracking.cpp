@@ -90,3 +90,11 @@ void dismissEnclosingCallOut (juce::Component& content)
     if (auto* box = content.findParentComponentOfClass<juce::CallOutBox>())
         box->dismiss();
 }
+
+juce::Colour getCallOutBodyColour()
+{
+    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
+    if (auto* v4 = dynamic_cast<juce::LookAndFeel_V4*> (&look))
+        return v4->getCurrentColourScheme().getUIColour (juce::LookAndFeel_V4::ColourScheme::UIColour::widgetBackground);
+    return look.findColour (juce::TextButton::buttonColourId);
+}

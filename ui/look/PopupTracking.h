@@ -43,3 +43,8 @@ juce::CallOutBox& launchCallOut (std::unique_ptr<juce::Component> content, juce:
 
 // Dismisses the first call-out box among the component's parents.
 void dismissEnclosingCallOut (juce::Component& content);
+
+// The colour of a call-out's body, on which its content's texts sit. The boxes have no parent, so
+// the framework's default look draws them: its widget colour, laid translucent over a dark shadow,
+// so that over the editor the body is never lighter than this.
+juce::Colour getCallOutBodyColour();

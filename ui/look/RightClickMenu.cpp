@@ -1,6 +1,7 @@
 #include "RightClickMenu.h"
 
 #include "AddToMacroMenu.h"
+#include "Contrast.h"
 #include "ControlProperties.h"
 #include "PopupTracking.h"
 #include "Themes.h"
@@ -9,6 +10,17 @@
 
 namespace
 {
+const juce::Colour resetRed { 0xffff0000 };
+
+// The face darkened until the text on it reaches 4.5 : 1, also while the framework's look lightens
+// the key under the pointer.
+juce::Colour getKeyFaceForText (juce::Colour face, juce::Colour text)
+{
+    for (int step = 0; step < 40 && getContrastRatio (text, face.contrasting (0.05f)) < minimumTextContrast; ++step)
+        face = face.darker (0.15f);
+    return face;
+}
+
 class RightClickPopupContent final : public juce::Component
 {
 public:
@@ -17,9 +29,12 @@ public:
                             std::function<void()> onAddToMacro, const juce::String& membershipText)
         : control (&controlIn)
     {
-        const auto mutedText = getCurrentTheme()[Palette::mutedText];
+        const auto body = getCallOutBodyColour();
+        const auto mutedText = withContrastAgainst (getCurrentTheme()[Palette::mutedText], body, smallTextContrast);
 
-        resetButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffff0000));
+        // RESET keeps its red, which the framework's key face leaves at about 3 : 1: the key darkens instead.
+        resetButton.setColour (juce::TextButton::textColourOffId, resetRed);
+        resetButton.setColour (juce::TextButton::buttonColourId, getKeyFaceForText (body, resetRed));
         resetButton.onClick = [this, reset = std::move (onReset)]
         {
             juce::Component::SafePointer<juce::Component> self (this);

@@ -1,9 +1,14 @@
 #include "ThemeDecorations.h"
 
+#include "ui/look/DragValueBox.h"
+#include "ui/look/LevelMeter.h"
 #include "ui/look/StickerArt.h"
 #include "ui/look/Themes.h"
+#include "ui/look/VelmorLookAndFeel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -92,6 +97,77 @@ std::vector<float> findFreeCells (const juce::Image& image, int columns, int row
     return cells;
 }
 
+// What a sticker must never cover besides the busy pixels: every knob's tick ring and every
+// caption. Faint ticks and short words leave gaps that the snapshot reads as bare card.
+std::vector<juce::Rectangle<float>> findReservedAreas (juce::Component& card)
+{
+    std::vector<juce::Rectangle<float>> areas;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (! child->isVisible())
+                continue;
+
+            const auto inCard = [&card, child] (juce::Rectangle<float> area) { return card.getLocalArea (child, area); };
+            if (auto* slider = dynamic_cast<juce::Slider*> (child); slider != nullptr && slider->isRotary())
+            {
+                areas.push_back (inCard (getRotaryKnobBounds (*slider)));
+            }
+            else if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText().isNotEmpty())
+            {
+                areas.push_back (inCard (label->getLocalBounds().toFloat()));
+            }
+            else if (auto* meters = dynamic_cast<SendMeterTrio*> (child))
+            {
+                areas.push_back (inCard (meters->getTitleArea().toFloat()));
+                for (int bar = 0; bar < SendMeterTrio::numBars; ++bar)
+                    areas.push_back (inCard (meters->getCaptionArea ((SendMeterTrio::Bar) bar).toFloat()));
+            }
+            else if (dynamic_cast<DragValueBox*> (child) != nullptr)
+            {
+                // Its caption is printed inside it.
+                areas.push_back (inCard (child->getLocalBounds().toFloat()));
+            }
+            visit (*child);
+        }
+    };
+    visit (card);
+    return areas;
+}
+
+void markBusy (std::vector<float>& cells, int columns, int rows, juce::Rectangle<float> area)
+{
+    const int firstColumn = juce::jmax (0, (int) std::floor (area.getX() / (float) cell));
+    const int lastColumn = juce::jmin (columns, (int) std::ceil (area.getRight() / (float) cell));
+    const int firstRow = juce::jmax (0, (int) std::floor (area.getY() / (float) cell));
+    const int lastRow = juce::jmin (rows, (int) std::ceil (area.getBottom() / (float) cell));
+    for (int row = firstRow; row < lastRow; ++row)
+        for (int column = firstColumn; column < lastColumn; ++column)
+            cells[(size_t) (row * columns + column)] = 0.0f;
+}
+
+bool touchesAny (juce::Rectangle<float> bounds, const std::vector<juce::Rectangle<float>>& areas)
+{
+    return std::any_of (areas.begin(), areas.end(), [bounds] (const auto& area) { return area.intersects (bounds); });
+}
+
+// Every cell within the radius (strictly inside) is cleared, and every other one still free is set
+// back to unplaced for the next distance pass.
+void clearAround (std::vector<float>& cells, int columns, int rows, int column, int row, float radius)
+{
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+        {
+            auto& value = cells[(size_t) (r * columns + c)];
+            const float dx = (float) (c - column), dy = (float) (r - row);
+            if (dx * dx + dy * dy < radius * radius)
+                value = 0.0f;
+            else if (value > 0.0f)
+                value = unplaced;
+        }
+}
+
 // Chamfer distance of every free cell to the nearest busy one: a forward and a backward sweep.
 void measureDistances (std::vector<float>& cells, int columns, int rows)
 {
@@ -118,6 +194,27 @@ void measureDistances (std::vector<float>& cells, int columns, int rows)
             relax (column, row);
 }
 } // namespace
+
+juce::AffineTransform getDecorationTransform (const DecorationPlacement& placement)
+{
+    const auto& sprites = getThemeDecorationAssets().sprites;
+    if (placement.sprite < 0 || (size_t) placement.sprite >= sprites.size())
+        return {};
+
+    const auto& sprite = sprites[(size_t) placement.sprite];
+    return juce::AffineTransform::translation (-(float) sprite.getWidth() / 2.0f, -(float) sprite.getHeight() / 2.0f)
+        .scaled (placement.scale)
+        .rotated (placement.angle)
+        .translated (placement.x, placement.y);
+}
+
+juce::Rectangle<float> getDecorationBounds (const DecorationPlacement& placement)
+{
+    const auto& sprites = getThemeDecorationAssets().sprites;
+    if (placement.sprite < 0 || (size_t) placement.sprite >= sprites.size())
+        return {};
+    return sprites[(size_t) placement.sprite].getBounds().toFloat().transformedBy (getDecorationTransform (placement));
+}
 
 juce::Colour getDecorationTint()
 {
@@ -182,50 +279,71 @@ std::vector<DecorationPlacement> computeThemeDecorations (juce::Component& compo
         return {};
 
     auto cells = findFreeCells (snapshot, columns, rows);
+    const auto reserved = findReservedAreas (component);
+    for (const auto& area : reserved)
+        markBusy (cells, columns, rows, area);
+
     StickerRandom random (seed);
     const auto order = shuffledOrder ((int) assets.sprites.size(), random);
+
+    // The smallest sticker a free spot may take. A spot whose sticker would still cover a ring or a
+    // caption at that size is given up for the next best one, a bounded number of times.
+    constexpr float smallestSize = 24.0f * 2.0f * 0.92f;
+    int spotsLeft = 64;
 
     std::vector<DecorationPlacement> placements;
     for (size_t k = 0; k < 3 && k < order.size(); ++k)
     {
-        measureDistances (cells, columns, rows);
-
-        int best = -1;
-        float bestValue = 0.0f;
-        for (int i = 0; i < columns * rows; ++i)
-        {
-            const float value = cells[(size_t) i];
-            if (value < unplaced && (best < 0 || value > bestValue))
-            {
-                best = i;
-                bestValue = value;
-            }
-        }
-
-        if (best < 0 || 3.0f * bestValue - 5.0f < 24.0f)
-            break;
-
-        const int column = best % columns, row = best / columns;
-        const float size = juce::jmin ((3.0f * bestValue - 5.0f) * 2.0f * 0.92f, 96.0f);
+        const double u = random.nextUnit();
         const auto& sprite = assets.sprites[(size_t) order[k]];
         const float longest = (float) juce::jmax (sprite.getWidth(), sprite.getHeight()) - 2.0f * (float) assets.pad;
-        const double u = random.nextUnit();
 
-        placements.push_back ({ order[k], (float) (cell * column + 1), (float) (cell * row + 1), size / longest * 0.9f,
-                                (float) ((juce::jmin (u, 0.9999999) - 0.5) * 0.45) });
+        for (bool placed = false; ! placed;)
+        {
+            if (spotsLeft-- <= 0)
+                return placements;
 
-        // Keep the next sticker clear of this one.
-        const float clearance = (size / 2.0f + 14.0f) / 3.0f;
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < columns; ++c)
+            measureDistances (cells, columns, rows);
+
+            int best = -1;
+            float bestValue = 0.0f;
+            for (int i = 0; i < columns * rows; ++i)
             {
-                auto& value = cells[(size_t) (r * columns + c)];
-                const float dx = (float) (c - column), dy = (float) (r - row);
-                if (dx * dx + dy * dy < clearance * clearance)
-                    value = 0.0f;
-                else if (value > 0.0f)
-                    value = unplaced;
+                const float value = cells[(size_t) i];
+                if (value < unplaced && (best < 0 || value > bestValue))
+                {
+                    best = i;
+                    bestValue = value;
+                }
             }
+
+            if (best < 0 || 3.0f * bestValue - 5.0f < 24.0f)
+                return placements;
+
+            const int column = best % columns, row = best / columns;
+            float size = juce::jmin ((3.0f * bestValue - 5.0f) * 2.0f * 0.92f, 96.0f);
+            DecorationPlacement placement { order[k], (float) (cell * column + 1), (float) (cell * row + 1),
+                                            size / longest * 0.9f, (float) ((juce::jmin (u, 0.9999999) - 0.5) * 0.45) };
+
+            // The free spot is round, the sticker a turned rectangle: its corners may reach a ring.
+            while (size >= smallestSize && touchesAny (getDecorationBounds (placement), reserved))
+            {
+                size *= 0.94f;
+                placement.scale *= 0.94f;
+            }
+
+            if (size < smallestSize)
+            {
+                clearAround (cells, columns, rows, column, row, juce::jmax (1.5f, bestValue / 2.0f));
+                continue;
+            }
+
+            placements.push_back (placement);
+            placed = true;
+
+            // Keep the next sticker clear of this one.
+            clearAround (cells, columns, rows, column, row, (size / 2.0f + 14.0f) / 3.0f);
+        }
     }
     return placements;
 }
@@ -245,13 +363,8 @@ void drawThemeDecorations (juce::Graphics& g, const std::vector<DecorationPlacem
     {
         if (placement.sprite < 0 || (size_t) placement.sprite >= assets.sprites.size())
             continue;
-        const auto& sprite = assets.sprites[(size_t) placement.sprite];
-        const auto transform = juce::AffineTransform::translation (-(float) sprite.getWidth() / 2.0f, -(float) sprite.getHeight() / 2.0f)
-                                   .scaled (placement.scale)
-                                   .rotated (placement.angle)
-                                   .translated (placement.x, placement.y);
         // Most paints are a meter's or a pad's small area.
-        if (g.clipRegionIntersects (sprite.getBounds().toFloat().transformedBy (transform).getSmallestIntegerContainer().expanded (1)))
-            g.drawImageTransformed (sprite, transform, false);
+        if (g.clipRegionIntersects (getDecorationBounds (placement).getSmallestIntegerContainer().expanded (1)))
+            g.drawImageTransformed (assets.sprites[(size_t) placement.sprite], getDecorationTransform (placement), false);
     }
 }

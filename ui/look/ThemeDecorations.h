@@ -38,10 +38,16 @@ ThemeDecorationAssets loadDinoSpriteSheet();
 // The paw of "Cat" (its alpha is the shape); a null image for every other theme.
 juce::Image getPawImage (int themeIndex);
 
-// Up to three stickers in the largest free spots of the component as it paints now; none outside
-// the decorated themes or below 80 × 80 pixels. The seed shuffles which stickers go where.
+// Up to three stickers in the largest free spots of the component as it paints now, none covering
+// a knob's tick ring or a caption among its children; none outside the decorated themes or below
+// 80 × 80 pixels. The seed shuffles which stickers go where.
 std::vector<DecorationPlacement> computeThemeDecorations (juce::Component& component, juce::uint64 seed);
 void drawThemeDecorations (juce::Graphics& g, const std::vector<DecorationPlacement>& placements);
+
+// Where a placed sticker of the current theme's sheet draws: its sprite's transform, and the
+// rectangle that the turned sprite covers; nothing for an unknown sprite.
+juce::AffineTransform getDecorationTransform (const DecorationPlacement& placement);
+juce::Rectangle<float> getDecorationBounds (const DecorationPlacement& placement);
 
 // A card's seed, from its title: h = h × 31 + c over the code points, in 32-bit unsigned arithmetic.
 juce::uint32 getDecorationSeed (const juce::String& title);

@@ -81,6 +81,25 @@ void drawValueBar (juce::Graphics& g, bool vertical, float centre, float from, f
     g.fillRoundedRectangle (bar (4.0f), 2.0f);
 }
 
+// Where drawRotarySlider puts a knob in its area: the centre and the radius R.
+struct KnobGeometry
+{
+    juce::Point<float> centre;
+    float radius;
+};
+
+KnobGeometry getKnobGeometry (int x, int y, int width, int height, const juce::Slider& slider)
+{
+    const int bottomPad = (int) slider.getProperties().getWithDefault ("knobBottomPad", 0);
+    const float usableHeight = (float) juce::jmax (0, height - bottomPad);
+    const float w = juce::jmax (0.0f, (float) width - 6.0f), h = juce::jmax (0.0f, usableHeight - 6.0f);
+    return { { (float) x + 3.0f + w / 2.0f, (float) y + 3.0f + h / 2.0f }, juce::jmin (w, h) / 2.0f - 2.0f };
+}
+
+// A knob of this radius or less has no tick ring: a disc with a pointer dot.
+constexpr float smallKnobRadius = 4.0f;
+constexpr float pointerGlowDiameter = 12.0f;
+
 void drawPlainThumb (juce::Graphics& g, juce::Point<float> centre, juce::Colour fill)
 {
     const auto disc = juce::Rectangle<float> (12.0f, 12.0f).withCentre (centre);
@@ -134,14 +153,16 @@ juce::Font VelmorLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHe
     return getUiFont (juce::jmin ((float) buttonHeight * 0.42f, 14.0f), true);
 }
 
-void VelmorLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+void VelmorLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                               bool highlighted, bool down)
 {
     const auto bounds = button.getLocalBounds().toFloat();
 
     if (! isArrowKey (button))
     {
-        drawBevelButton (g, bounds, button.getToggleState(), down, highlighted);
+        // The framework passes the key's on colour while it is on; only a key marked for it is lit in it.
+        const bool lit = button.getToggleState() && isLitInOnColour (button);
+        drawBevelButton (g, bounds, button.getToggleState(), down, highlighted, lit ? backgroundColour : juce::Colour());
         return;
     }
 
@@ -196,6 +217,22 @@ void VelmorLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
         colour = colour.withMultipliedAlpha (0.5f);
     g.setColour (colour);
     g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (6, 2), juce::Justification::centred, 1);
+}
+
+void VelmorLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down)
+{
+    const float tickWidth = juce::jmin (15.0f, (float) button.getHeight() * 0.75f) * 1.1f;
+    drawTickBox (g, button, 4.0f, ((float) button.getHeight() - tickWidth) * 0.5f, tickWidth, tickWidth,
+                 button.getToggleState(), button.isEnabled(), highlighted, down);
+
+    if (button.getButtonText().isEmpty())
+        return;
+
+    g.setColour (button.findColour (juce::ToggleButton::textColourId).withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.setFont (getUiFont (toggleTextHeight));
+    g.drawFittedText (button.getButtonText(),
+                      button.getLocalBounds().withTrimmedLeft (juce::roundToInt (tickWidth) + 10).withTrimmedRight (2),
+                      juce::Justification::centredLeft, 10);
 }
 
 void VelmorLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int buttonX, int buttonY,
@@ -258,15 +295,10 @@ void VelmorLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
                                           float startAngle, float endAngle, juce::Slider& slider)
 {
     const auto fill = getFillColour (slider);
-    const int bottomPad = (int) slider.getProperties().getWithDefault ("knobBottomPad", 0);
-    const float usableHeight = (float) juce::jmax (0, height - bottomPad);
     const float angle = startAngle + sliderPos * (endAngle - startAngle);
+    const auto [centre, radius] = getKnobGeometry (x, y, width, height, slider);
 
-    const float w = juce::jmax (0.0f, (float) width - 6.0f), h = juce::jmax (0.0f, usableHeight - 6.0f);
-    const juce::Point<float> centre ((float) x + 3.0f + w / 2.0f, (float) y + 3.0f + h / 2.0f);
-    const float radius = juce::jmin (w, h) / 2.0f - 2.0f;
-
-    if (radius > 4.0f)
+    if (radius > smallKnobRadius)
     {
         Vodovev3E::drawKnob (g, centre, 2.0f * radius, angle, fill, startAngle, endAngle);
         return;
@@ -287,7 +319,7 @@ void VelmorLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     g.setColour (fill);
     g.drawLine ({ centre, tip }, 2.0f);
     g.setColour (fill.withAlpha ((juce::uint8) 64));
-    g.fillEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (tip));
+    g.fillEllipse (juce::Rectangle<float> (pointerGlowDiameter, pointerGlowDiameter).withCentre (tip));
     g.setColour (fill);
     g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (tip));
 }
@@ -393,4 +425,15 @@ void VelmorLookAndFeel::drawLinearSlider (juce::Graphics& g, int xIn, int yIn, i
     drawPlainThumb (g, vertical ? juce::Point<float> (track.getCentreX(), sliderPos)
                                 : juce::Point<float> (sliderPos, track.getCentreY()),
                     fill);
+}
+
+juce::Rectangle<float> getRotaryKnobBounds (juce::Slider& slider)
+{
+    const auto area = slider.getLookAndFeel().getSliderLayout (slider).sliderBounds;
+    const auto [centre, radius] = getKnobGeometry (area.getX(), area.getY(), area.getWidth(), area.getHeight(), slider);
+
+    // A small knob's pointer glow reaches past its disc.
+    const float reach = radius > smallKnobRadius ? Vodovev3E::getKnobRingRadius (2.0f * radius)
+                                                 : 0.72f * juce::jmax (radius, 0.0f) + pointerGlowDiameter / 2.0f;
+    return juce::Rectangle<float> (2.0f * reach, 2.0f * reach).withCentre (centre);
 }

@@ -18,6 +18,11 @@ public:
                                bool highlighted, bool down) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
 
+    // A toggle's text is printed as the row captions beside it are: the interface font at their
+    // height. The tick box keeps the framework's size, so that every toggle's box matches.
+    static constexpr float toggleTextHeight = 11.0f;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
+
     void drawComboBox (juce::Graphics&, int width, int height, bool down, int buttonX, int buttonY,
                        int buttonWidth, int buttonHeight, juce::ComboBox&) override;
 
@@ -38,3 +43,7 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmorLookAndFeel)
 };
+
+// The square a rotary slider's knob is drawn in, its tick ring (or a small knob's pointer glow)
+// included, in the slider's own coordinates.
+juce::Rectangle<float> getRotaryKnobBounds (juce::Slider& slider);

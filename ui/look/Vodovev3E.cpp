@@ -77,6 +77,16 @@ void setStaticText (juce::Component& component)
     component.getProperties().set ("staticText", true);
 }
 
+void setLitInOnColour (juce::Button& button)
+{
+    button.getProperties().set ("litInOnColour", true);
+}
+
+bool isLitInOnColour (const juce::Button& button)
+{
+    return (bool) button.getProperties().getWithDefault ("litInOnColour", false);
+}
+
 juce::Colour accentWithAlpha (float alpha)
 {
     return getThemeAccentColour().withAlpha (alpha);
@@ -126,7 +136,7 @@ void drawSliderSlot (juce::Graphics& g, juce::Rectangle<float> area)
     g.fillRoundedRectangle (area, juce::jmin (area.getWidth(), area.getHeight()) / 2.0f);
 }
 
-void drawBevelButton (juce::Graphics& g, juce::Rectangle<float> area, bool on, bool down, bool highlighted)
+void drawBevelButton (juce::Graphics& g, juce::Rectangle<float> area, bool on, bool down, bool highlighted, juce::Colour onFill)
 {
     const juce::Rectangle<float> face (area.getX() + 3.0f, area.getY() + 3.0f,
                                        juce::jmax (area.getWidth() - 6.0f, 0.0f), juce::jmax (area.getHeight() - 6.0f, 0.0f));
@@ -151,7 +161,15 @@ void drawBevelButton (juce::Graphics& g, juce::Rectangle<float> area, bool on, b
         g.drawRoundedRectangle (face.translated (0.0f, 1.3f), corner, 2.0f);
     }
 
-    if (on)
+    if (on && onFill.isOpaque())
+    {
+        g.setGradientFill (juce::ColourGradient (onFill.brighter (0.2f), face.getTopLeft(), onFill.darker (0.3f),
+                                                 face.getBottomLeft(), false));
+        g.fillRoundedRectangle (face, corner);
+        g.setColour (onFill.brighter (0.5f).withAlpha (0.9f));
+        g.drawRoundedRectangle (face.reduced (0.5f), corner, 1.2f);
+    }
+    else if (on)
     {
         const auto glow = glowColour();
         g.setColour (glow.withAlpha (0.1f));
@@ -248,6 +266,22 @@ int getKnobTickCount (float radius)
     return radius > 20.0f ? 31 : (radius > 13.0f ? 25 : 19);
 }
 
+namespace
+{
+constexpr float tickRadiusFactor = 0.93f;
+
+float getKnobTickDiameter (float radius)
+{
+    return 2.0f * juce::jlimit (0.7f, 1.4f, 0.045f * radius);
+}
+} // namespace
+
+float getKnobRingRadius (float size)
+{
+    const float r = size / 2.0f;
+    return tickRadiusFactor * r + getKnobTickDiameter (r) / 2.0f;
+}
+
 float getKnobTickAngle (int tick, int count, float startAngle, float endAngle)
 {
     return count > 1 ? startAngle + (endAngle - startAngle) * (float) tick / (float) (count - 1) : startAngle;
@@ -286,14 +320,14 @@ void drawKnob (juce::Graphics& g, juce::Point<float> centre, float size, float a
     }
 
     const int count = getKnobTickCount (r);
-    const float tick = 2.0f * juce::jlimit (0.7f, 1.4f, 0.045f * r);
+    const float tick = getKnobTickDiameter (r);
     const auto lit = midas ? accentWithAlpha (0.98f) : cardTextOnDarkCard.withAlpha (0.95f);
     const auto unlit = midas ? accentWithAlpha (0.22f) : juce::Colours::white.withAlpha (0.3f);
     for (int i = 0; i < count; ++i)
     {
         const float tickAngle = getKnobTickAngle (i, count, startAngle, endAngle);
         g.setColour (isKnobTickLit (tickAngle, angle, startAngle) ? lit : unlit);
-        g.fillEllipse (juce::Rectangle<float> (tick, tick).withCentre (pointAt (centre, 0.93f * r, tickAngle)));
+        g.fillEllipse (juce::Rectangle<float> (tick, tick).withCentre (pointAt (centre, tickRadiusFactor * r, tickAngle)));
     }
 
     const float width = juce::jmax (0.075f * r, 1.6f);

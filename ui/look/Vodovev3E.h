@@ -29,6 +29,10 @@ bool isOnLightCard (const juce::Component& component);
 juce::Colour getCardTextColour (const juce::Component& component);
 // Marks a label as a printed caption: the look-and-feel draws it in the interface font.
 void setStaticText (juce::Component& component);
+// Marks a key whose on state must be told at a glance (the voice mute): the look-and-feel lights
+// its face in the key's own on colour instead of the theme's glow ring.
+void setLitInOnColour (juce::Button& button);
+bool isLitInOnColour (const juce::Button& button);
 juce::Colour accentWithAlpha (float alpha);
 
 // A shape the shadow helpers draw many times, called with three numbers (a, b, c):
@@ -58,8 +62,10 @@ void drawSoftShadow (juce::Graphics& g, const ShadowShape& shape, float offset, 
 void drawInnerShadow (juce::Graphics& g, const juce::Path& clip, const ShadowShape& shape, float unit,
                       juce::Colour dark, juce::Colour light);
 void drawSliderSlot (juce::Graphics& g, juce::Rectangle<float> area);
-// A text button's face; nothing when the rectangle is under 14 pixels either way.
-void drawBevelButton (juce::Graphics& g, juce::Rectangle<float> area, bool on, bool down, bool highlighted);
+// A text button's face; nothing when the rectangle is under 14 pixels either way. On, it glows
+// with a ring, or, given an opaque on colour, the face is lit in that colour.
+void drawBevelButton (juce::Graphics& g, juce::Rectangle<float> area, bool on, bool down, bool highlighted,
+                      juce::Colour onFill = {});
 
 namespace Vodovev3E
 {
@@ -80,6 +86,8 @@ void drawPowerKey (juce::Graphics& g, juce::Rectangle<float> area, bool on, bool
 // The knob's tick ring: how many ticks a knob of that radius has, where tick i sits, and whether a
 // tick is lit for the knob's angle (none at the start angle, all at the end).
 int getKnobTickCount (float radius);
+// How far from the centre the ticks of a knob of that size reach.
+float getKnobRingRadius (float size);
 float getKnobTickAngle (int tick, int count, float startAngle, float endAngle);
 bool isKnobTickLit (float tickAngle, float angle, float startAngle);
 

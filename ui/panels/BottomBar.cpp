@@ -4,6 +4,7 @@
 #include "ui/look/ControlProperties.h"
 #include "ui/look/Themes.h"
 #include "ui/look/UiFont.h"
+#include "ui/look/Vodovev3E.h"
 #include "ui/panels/Logos.h"
 
 #include <cmath>
@@ -40,6 +41,8 @@ BottomBar::BottomBar (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTre
     muteButton.setClickingTogglesState (true);
     muteButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffff0000));
     muteButton.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    // A muted voice shows at a glance: the key lights red, not in the theme's ring.
+    setLitInOnColour (muteButton);
     muteButton.setTooltip ("Mute your voice only -- soundboard playback keeps going");
     addAndMakeVisible (muteButton);
     muteAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameters, ParamIDs::globalVoiceMute,
