@@ -258,6 +258,9 @@ VelmorAudioProcessor::VelmorAudioProcessor()
       apvts (*this, nullptr, "PARAMETERS", createParameterLayout()),
       params (apvts)
 {
+    // Once, before the equaliser's timer can run: a second preparation must not write what it reads.
+    linearPhaseEq.setSource (characterEq);
+
     midiLearn.setSoundboard (&soundboard);
     hotkeys.setSoundboard (&soundboard);
     hotkeys.setParameterTree (&apvts);
@@ -298,7 +301,6 @@ void VelmorAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     outputLimiter.prepare (sampleRate);
     denoiser.prepare (sampleRate);
     oversampling.prepare (maxBlockSize);
-    linearPhaseEq.setSource (characterEq);
     linearPhaseEq.prepare (sampleRate, maxBlockSize);
 
     controlBypassDelay.prepare (maxBlockSize + juce::jmax (static_cast<int> (oversampling.getLatencyInSamples())
