@@ -6,8 +6,21 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstring>
 #include <functional>
+#include <new>
+#include <utility>
 #include <vector>
+
+#if defined(__has_include)
+ #if __has_include(<sanitizer/asan_interface.h>)
+  #include <sanitizer/asan_interface.h>
+ #endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+ #define ASAN_POISON_MEMORY_REGION(addr, size) ((void) (addr), (void) (size))
+ #define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void) (addr), (void) (size))
+#endif
 
 namespace uitest
 {
@@ -159,5 +172,46 @@ private:
         ~Handle() override { *open = false; }
         std::shared_ptr<bool> open;
     };
+};
+
+// One object in memory the test keeps. Once the object is destroyed its bytes are overwritten, as
+// the next allocation would overwrite them: whatever still calls into it or reads through it faults
+// in a plain build too (pointers of 0xa5 bytes lead nowhere), and the address sanitizer names the
+// access.
+template <typename Type>
+class OverwrittenAfterUse
+{
+public:
+    OverwrittenAfterUse() = default;
+    ~OverwrittenAfterUse()
+    {
+        destroy();
+        ASAN_UNPOISON_MEMORY_REGION (storage, sizeof (storage));
+    }
+
+    template <typename... Args>
+    Type& make (Args&&... args)
+    {
+        destroy();
+        ASAN_UNPOISON_MEMORY_REGION (storage, sizeof (storage));
+        object = new (storage) Type (std::forward<Args> (args)...);
+        return *object;
+    }
+
+    void destroy()
+    {
+        if (object == nullptr)
+            return;
+        std::exchange (object, nullptr)->~Type();
+        std::memset (storage, 0xa5, sizeof (storage));
+        ASAN_POISON_MEMORY_REGION (storage, sizeof (storage));
+    }
+
+    OverwrittenAfterUse (const OverwrittenAfterUse&) = delete;
+    OverwrittenAfterUse& operator= (const OverwrittenAfterUse&) = delete;
+
+private:
+    alignas (Type) unsigned char storage[sizeof (Type)];
+    Type* object = nullptr;
 };
 } // namespace uitest
