@@ -54,6 +54,29 @@ inline juce::Image snapshot (juce::Component& component)
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
 }
 
+// Where a component lies in the picture of one of its parents.
+inline juce::Rectangle<int> areaIn (const juce::Component& pictured, const juce::Component& part)
+{
+    return pictured.getLocalArea (&part, part.getLocalBounds());
+}
+
+// How near the area of the picture comes to the colour: the smallest distance (red, green and blue
+// added) of any of its pixels. 0 where a fill shows the colour itself; a glyph's core comes within a
+// few steps of its text colour.
+inline int nearestDistance (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    int nearest = 3 * 255;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            nearest = juce::jmin (nearest, std::abs (p.getRed() - colour.getRed()) + std::abs (p.getGreen() - colour.getGreen())
+                                               + std::abs (p.getBlue() - colour.getBlue()));
+        }
+    return nearest;
+}
+
 using velmor::test::pumpMessages;
 
 // Pumps the message loop until the condition holds or the time has passed (a busy machine's timers
