@@ -11,15 +11,19 @@ namespace velmor::test
 {
 void pumpMessages (int milliseconds)
 {
+    // At least one round, however late this thread runs: on a busy machine the time can be up before
+    // the first look, and what was posted before the call (a theme's announcement, a click's
+    // callback) would wait for a later pump. One round hands out every posted message, and the ones
+    // they post in turn.
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
+    do
     {
         if (! juce::dispatchNextMessageOnSystemQueue (true))
         {
             dispatchQueuedWindowEvents();
             juce::Thread::sleep (1);
         }
-    }
+    } while (juce::Time::getMillisecondCounter() < end);
 }
 
 bool waitForCheck (VelmorAudioProcessor& processor, int timeoutMs)

@@ -2,8 +2,8 @@
 # A first-time user's flows through the built standalone program on a private X server, by XTest
 # clicks and keys (xdotool): a theme from the themes menu, a master preset saved under a typed name,
 # the settings window opened twice and closed, a pad filled through the framework's own file dialog,
-# a hotkey learned from MUTE's menu and pressed, a quit with windows open, an interrupt, and a SIGTERM
-# with windows open. Each step is checked on the files written and the pixels on the screen; the quits
+# a hotkey learned from MUTE's menu and pressed, a quit with windows open, an interrupt after a start
+# in the chosen theme, and a SIGTERM with windows open. Each step is checked on the files written and the pixels on the screen; the quits
 # on the exit and the saved state.
 # Usage: run-standalone-flows.sh <program> <close-request sender> <layout probe> <output folder>
 set -uo pipefail
@@ -108,6 +108,15 @@ waitUntil() {
     done
 }
 fileHolds() { [ -f "$1" ] && grep -qF -- "$2" "$1"; }
+# The editor's margin shows the chosen theme's background.
+marginShows() { shown=$(pixel $((editorX + marginX)) $((editorY + marginY))); [ "$shown" = "$marginColour" ]; }
+# Where the editor lies in the main window: the window's bottom 1200 x 720, above its border.
+findEditor() {
+    read -r winX winY winW winH <<< "$(geometry "$window")"
+    border=$(((winW - 1200) / 2))
+    editorX=$((winX + border))
+    editorY=$((winY + winH - border - 720))
+}
 shot() { timeout 10 import -window root "$outdir/flows-$1.png" 2>/dev/null && echo "screenshot: $outdir/flows-$1.png"; }
 
 # Clicks at a position of the editor's layout (button 1, or 3 for a right click).
@@ -129,10 +138,7 @@ sleep 1.5
 
 # The shell puts its own title bar (and a notice) above the editor: the editor is the window's
 # bottom 1200 x 720, above a border as wide as the one at the sides.
-read -r winX winY winW winH <<< "$(geometry "$window")"
-border=$(((winW - 1200) / 2))
-editorX=$((winX + border))
-editorY=$((winY + winH - border - 720))
+findEditor
 echo "window $window at $winX,$winY ${winW}x$winH, editor at $editorX,$editorY"
 shot first-open
 
@@ -143,9 +149,7 @@ sleep 0.6
 for ((i = 0; i <= theme; ++i)); do xdotool key Down; sleep 0.05; done
 xdotool key Return
 waitUntil 5 fileHolds "$settings/theme.settings" "v2:$theme" || fail "theme.settings does not hold theme $theme"
-sleep 0.5
-shown=$(pixel $((editorX + marginX)) $((editorY + marginY)))
-[ "$shown" = "$marginColour" ] || fail "the margin shows #$shown, theme $theme's background is #$marginColour"
+waitUntil 5 marginShows || fail "the margin shows #$shown, theme $theme's background is #$marginColour"
 shot theme
 echo "theme $theme chosen, margin #$shown"
 
@@ -232,15 +236,13 @@ waitUntil 5 fileHolds "$settings/hotkeyBindings.json" "global_voice_mute" || fai
 sleep 0.5
 unlit=$(muteColour)
 ! isLit "$unlit" || fail "learning the key also switched MUTE on (#$unlit)"
+muteLit() { lit=$(muteColour); isLit "$lit"; }
+muteUnlit() { again=$(muteColour); ! isLit "$again"; }
 xdotool key "$hotkey"
-sleep 0.6
-lit=$(muteColour)
-isLit "$lit" || fail "MUTE is not drawn lit after its hotkey (#$lit)"
+waitUntil 5 muteLit || fail "MUTE is not drawn lit after its hotkey (#$lit)"
 shot mute-lit
 xdotool key "$hotkey"
-sleep 0.6
-again=$(muteColour)
-! isLit "$again" || fail "MUTE is still drawn lit after its hotkey again (#$again)"
+waitUntil 5 muteUnlit || fail "MUTE is still drawn lit after its hotkey again (#$again)"
 echo "hotkey learned: MUTE #$unlit -> #$lit -> #$again"
 
 # 6. Quit with the settings window and a call-out open.
@@ -258,11 +260,16 @@ expectCleanExit "the close request"
 fileHolds "$shellSettings" filterState || fail "the program quit without saving its state"
 echo "quit cleanly with windows open"
 
-# 7. An interrupt (Ctrl+C in a terminal) quits cleanly too, and keeps the state as well.
+# 7. The second start opens in the theme chosen in the first. An interrupt (Ctrl+C in a terminal)
+# quits cleanly too, and keeps the state as well.
 rm -f "$shellSettings"
 HOME=$home "$program" &
 pid=$!
 waitUntil 15 findMain || fail "no window named VELMOR was shown the second time"
+findEditor
+waitUntil 5 marginShows || fail "the second start shows #$shown in the margin, not theme $theme's #$marginColour"
+shot second-start
+echo "the second start opens in theme $theme"
 sleep 1
 kill -INT "$pid"
 expectCleanExit "an interrupt"
@@ -276,9 +283,7 @@ HOME=$home "$program" &
 pid=$!
 waitUntil 15 findMain || fail "no window named VELMOR was shown the third time"
 sleep 1
-read -r winX winY winW winH <<< "$(geometry "$window")"
-editorX=$((winX + border))
-editorY=$((winY + winH - border - 720))
+findEditor
 focusMain
 clickAt settings
 waitUntil 5 settingsUp || fail "the gear opened no settings window after the restart"

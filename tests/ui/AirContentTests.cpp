@@ -141,14 +141,23 @@ TEST_F (AirContentTest, AHostSwitchingTheSlotMovesTheButtonsAndSwapsNothing)
 
 TEST_F (AirContentTest, APanelGoneBeforeItsUpdateArrivesIsNotCalled)
 {
-    {
-        AirContent p (hover, processor->apvts);
-        setParameter (*processor, ParamIDs::airSlotB, 1.0f);
-    }
-    uitest::pumpMessages (50);
+    // Two editors on one processor: one closes with its slot update still on its way, and the host
+    // moves the slot and the theme afterwards. The panel that stays follows; the gone one is never
+    // reached.
+    AirContent staying (hover, processor->apvts);
+    uitest::OverwrittenAfterUse<AirContent> gone;
+    gone.make (hover, processor->apvts);
+    setParameter (*processor, ParamIDs::airSlotB, 1.0f);
+    gone.destroy();
+
+    EXPECT_TRUE (uitest::waitFor ([&] { return staying.slotBButton.getToggleState(); }));
+    EXPECT_FALSE (staying.slotAButton.getToggleState());
+
     setParameter (*processor, ParamIDs::airSlotB, 0.0f);
-    uitest::pumpMessages (50);
-    SUCCEED();
+    setCurrentTheme (ThemeIndex::nubri);
+    const auto airOn = [&] { return staying.slotAButton.findColour (juce::TextButton::buttonOnColourId) == juce::Colour (AirContent::themeColour); };
+    EXPECT_TRUE (uitest::waitFor ([&] { return staying.slotAButton.getToggleState() && airOn(); }));
+    EXPECT_FALSE (staying.slotBButton.getToggleState());
 }
 
 TEST_F (AirContentTest, ThemeEightColoursButtonsAndKnobsInTheAirColour)

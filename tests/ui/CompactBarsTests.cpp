@@ -206,6 +206,15 @@ TEST (CompactBars, ScreenshotsInEveryTheme)
             g.fillAll (getCurrentTheme()[Palette::background]);
             column.paintEntireComponent (g, true);
         }
+        // The bars paint in the theme they are shown in: the current dot and the others, the gear,
+        // and the selected tab's pill (accent over the well), away from its label.
+        const auto& palette = getCurrentTheme();
+        const auto argbAt = [&image] (int x, int y) { return image.getPixelAt (x, y).getARGB(); };
+        EXPECT_EQ (argbAt (167, 56 + 14), palette[Palette::accent].getARGB()) << theme;
+        EXPECT_EQ (argbAt (145, 56 + 14), palette[Palette::mutedText].getARGB()) << theme;
+        EXPECT_EQ (uitest::nearestDistance (image, uitest::areaIn (column, top.gearIcon), palette[Palette::labelText]), 0) << theme;
+        const auto pill = palette[Palette::well].overlaidWith (palette[Palette::accent].withAlpha ((juce::uint8) 51));
+        EXPECT_LE (uitest::nearestDistance (image, { 110, 84 + 14, 1, 1 }, pill), 6) << theme;
         uitest::writeScreenshot (image, "compact-bars-theme" + juce::String (theme));
     }
     setCurrentTheme (start);

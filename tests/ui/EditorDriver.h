@@ -366,10 +366,18 @@ public:
             if (last)
             {
                 // A menu ignores a release in its first quarter second, and highlights the item
-                // under the pointer on its own timer: rest on the item before pressing.
+                // under the pointer on its own timer (a release before that chooses nothing): rest
+                // on the item until it is lit before pressing.
                 pump (300);
                 input.moveTo (screenPointOf (*item));
-                pump (150);
+                juce::Component::SafePointer<juce::Component> shown (item);
+                waitUntil ([shown]
+                           {
+                               auto* handler = shown != nullptr ? shown->getAccessibilityHandler() : nullptr;
+                               return handler == nullptr || handler->getCurrentState().isSelected();
+                           }, 2000);
+                if (shown == nullptr)
+                    return false;
                 clickAt (screenPointOf (*item), uitest::leftButton, 100);
                 if (! waitUntil ([level] { return popupMenuWindows().size() <= (size_t) level; }, 2000))
                     return false;

@@ -110,6 +110,10 @@ TEST_F (EditorRepaintTest, APadsProgressRepaintsOnlyItsBarAndOnlyWhenTheBarGrows
 TEST_F (EditorRepaintTest, TheCardShadowsFollowTheLayoutAndTheTheme)
 {
     auto processor = velmor::test::makeProcessor();
+    // The first editor on a fresh processor writes the first module presets after its panels are
+    // built, and their value boxes follow on the panels' timers: once it has been open, every editor
+    // opens on the values it shows.
+    std::unique_ptr<juce::AudioProcessorEditor> (processor->createEditor()).reset();
 
     struct Case
     {

@@ -129,14 +129,14 @@ public:
     }
 
     // Presses and releases the key of an X keysym (XK_a, XK_Return, XK_Escape, ...). Both go in one
-    // flush: a release held back past the server's auto-repeat delay (a busy message loop can do
-    // that) would add repeated presses, and a repeat toggles a switch again.
+    // request batch: a release held back past the server's auto-repeat delay (a busy message loop
+    // can do that) would add repeated presses, and a repeat toggles a switch again.
     void key (KeySym keysym)
     {
         const auto code = XKeysymToKeycode (display, keysym);
         XTestFakeKeyEvent (display, code, True, CurrentTime);
         XTestFakeKeyEvent (display, code, False, CurrentTime);
-        XFlush (display);
+        XSync (display, False);
         pumpMessages (120);
     }
 
@@ -161,9 +161,12 @@ private:
         return primary != nullptr ? (float) primary->scale : 1.0f;
     }
 
+    // Once the server has answered, it has handled the fake input and sent its events on to the
+    // framework's connection (a starved server would still be holding them after a flush): the
+    // pump then hands them out.
     void settle()
     {
-        XFlush (display);
+        XSync (display, False);
         pumpMessages (60);
     }
 

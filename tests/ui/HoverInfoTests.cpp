@@ -98,9 +98,26 @@ TEST (HoverInfo, AnAttachmentDestroyedBeforeItsControlIsNeverCalledAgain)
 
 TEST (HoverInfo, AControlDestroyedFirstLeavesAnAttachmentThatCanStillGo)
 {
+    HoverWindow w;
     RecordingTarget target;
-    auto control = std::make_unique<juce::Component>();
-    HoverInfoAttachment help (*control, target, "Trim");
-    control.reset();
-    // Its destructor must not reach the deleted control (the sanitizer build would report it).
+    HoverInfoAttachment secondHelp (w.second, target, "Output level");
+
+    // A panel rebuilding its controls in the wrong order: the control goes while hovered, then its
+    // attachment. Nothing may reach the gone control's memory, and the line is not touched again.
+    uitest::OverwrittenAfterUse<juce::Component> memory;
+    auto& control = memory.make();
+    control.setBounds (10, 10, 120, 60);
+    w.window.addAndMakeVisible (control);
+    auto help = std::make_unique<HoverInfoAttachment> (control, target, "Trim");
+    w.moveTo (20, 20);
+    EXPECT_EQ (target.take(), Events { "show Trim" });
+
+    memory.destroy();
+    help.reset();
+    EXPECT_TRUE (target.take().empty());
+
+    // The other control's help still comes and goes.
+    w.moveTo (200, 30);
+    w.moveTo (150, 100);
+    EXPECT_EQ (target.take(), (Events { "show Output level", "clear" }));
 }

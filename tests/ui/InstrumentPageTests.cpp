@@ -223,6 +223,14 @@ TEST_F (InstrumentPageTest, ReviewSheetOfThePageInEveryTheme)
         uitest::pumpMessages (20);
         const auto image = uitest::snapshot (sheet);
         EXPECT_EQ (image.getWidth(), 1200);
+        // The page paints in the theme it is shown in: the accent in its choice boxes' arrows, and
+        // the theme with card colours fills the two cards with theirs.
+        for (auto* box : { &page->eqView.categoryBox, &page->channelPanel.algorithmBox })
+            EXPECT_LE (uitest::nearestDistance (image, uitest::areaIn (sheet, *box).reduced (3), getThemeAccentColour()), 3) << theme;
+        if (theme == ThemeIndex::nubri)
+            for (const auto& [card, colour] : { std::pair { &page->eqCard, InstrumentPage::eqCardColour },
+                                                { &page->preampCard, InstrumentPage::preampCardColour } })
+                EXPECT_LE (uitest::nearestDistance (image, uitest::areaIn (sheet, *card).reduced (12), juce::Colour (colour)), 8);
         uitest::writeScreenshot (image, "instrument-page-theme-" + juce::String (theme) + "-" + getThemeName (theme));
     }
 }

@@ -319,7 +319,17 @@ TEST_F (MacroButtonTest, ScreenshotARowOfButtonsInEveryTheme)
 
         g.setColour (card.colour.isTransparent() ? getThemeBackgroundColour() : card.colour);
         g.fillRect (0, theme * rowHeight, rowWidth, rowHeight);
-        g.drawImageAt (card.createComponentSnapshot (card.getLocalBounds(), true, 1.0f), 0, theme * rowHeight);
+        const auto picture = card.createComponentSnapshot (card.getLocalBounds(), true, 1.0f);
+        g.drawImageAt (picture, 0, theme * rowHeight);
+
+        // The names are written in the text colour of the card they sit on (these two have no links
+        // and no hold).
+        for (auto* button : { row[0], row[4] })
+        {
+            const auto name = MacroButton::layoutFace (button->getWidth(), button->getHeight(), false, 0).nameArea
+                              + button->getPosition();
+            EXPECT_LE (uitest::nearestDistance (picture, name, getCardTextColour (*button)), 8) << theme << ", " << button->getMacroName();
+        }
 
         if (theme == ThemeIndex::nubri)
         {

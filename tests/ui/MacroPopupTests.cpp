@@ -315,11 +315,15 @@ TEST_F (MacroPopupTest, ScreenshotThePopupWithLinksAndEmpty)
         ASSERT_TRUE (engine().addLink (0, id));
     engine().setHold (0, true);
 
+    // The list's header is written in the text colour, the empty list's note in the muted one.
     const struct
     {
         int index;
         const char* name;
-    } shots[] = { { 0, "macro-popup-links" }, { 1, "macro-popup-empty" } };
+        juce::String label;
+        int entry;
+    } shots[] = { { 0, "macro-popup-links", "Linked settings (5)", Palette::text },
+                  { 1, "macro-popup-empty", emptyNoteText, Palette::mutedText } };
 
     for (const auto& shot : shots)
     {
@@ -327,7 +331,11 @@ TEST_F (MacroPopupTest, ScreenshotThePopupWithLinksAndEmpty)
         auto* box = openPopup (button);
         ASSERT_NE (box, nullptr);
         uitest::pumpMessages (50);
-        uitest::writeScreenshot (uitest::snapshot (*box), shot.name);
+        const auto image = uitest::snapshot (*box);
+        const auto labels = findLabels (*box, shot.label);
+        ASSERT_EQ (labels.size(), 1u) << shot.label;
+        EXPECT_LE (uitest::nearestDistance (image, uitest::areaIn (*box, *labels.front()), getThemeColour (shot.entry)), 8) << shot.name;
+        uitest::writeScreenshot (image, shot.name);
         tracker().closeAll();
         ASSERT_TRUE (popupsClosed());
     }

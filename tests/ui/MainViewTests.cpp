@@ -1015,29 +1015,66 @@ TEST_F (MainViewTest, ScreenshotsPerTheme)
         return image;
     };
 
+    // Each picture shows its theme: the editor's margin in the background colour, the compact
+    // navigation bar on the well colour, and the accent in the Control card's preset arrow and the
+    // current page's dot.
+    const auto expectTheme = [&v] (const juce::Image& image, juce::Component& pictured, const juce::String& what)
+    {
+        SCOPED_TRACE (what.toStdString());
+        const auto& theme = getCurrentTheme();
+        const bool compact = &pictured == &v;
+        if (compact)
+        {
+            const auto nav = uitest::areaIn (pictured, v.mobileNavBar);
+            EXPECT_EQ (paneltest::argb (image.getPixelAt (nav.getX() + 2, nav.getY() + 30)), paneltest::argb (theme[Palette::well]));
+        }
+        else
+        {
+            EXPECT_EQ (paneltest::argb (image.getPixelAt (4, 4)), paneltest::argb (theme[Palette::background]));
+        }
+
+        if (v.getViewMode() == MainView::strip && v.controlCard.isVisible())
+            EXPECT_LE (uitest::nearestDistance (image, uitest::areaIn (pictured, v.controlCard.presetBox).reduced (3),
+                                                theme[Palette::accent]), 3);
+        if (compact && v.mobileDots.isVisible())
+        {
+            const auto& dots = v.mobileDots;
+            const auto centre = juce::Point<float> ((float) dots.getWidth() * 0.5f
+                                                        + ((float) dots.currentPage - (float) (dots.numPages - 1) * 0.5f) * MobileDots::spacing,
+                                                    (float) dots.getHeight() * 0.5f);
+            const auto spot = pictured.getLocalPoint (&dots, centre).roundToInt();
+            EXPECT_LE (uitest::nearestDistance (image, juce::Rectangle<int> (spot.x - 1, spot.y - 1, 3, 3), theme[Palette::accent]), 3);
+        }
+    };
+    const auto shoot = [&] (juce::Component& pictured, const juce::Image& image, const juce::String& name)
+    {
+        expectTheme (image, pictured, name);
+        uitest::writeScreenshot (image, name);
+    };
+
     for (int index = 0; index < numThemes; ++index)
     {
         paneltest::switchTheme (index);
         const auto name = juce::String (index);
-        uitest::writeScreenshot (uitest::snapshot (*editor), "main-view-strip-theme" + name);
+        shoot (*editor, uitest::snapshot (*editor), "main-view-strip-theme" + name);
 
         if (index == 0 || index == ThemeIndex::nubri)
         {
             menutest::click (v.topBar.stageButton);
-            uitest::writeScreenshot (uitest::snapshot (*editor), "main-view-stage-theme" + name);
+            shoot (*editor, uitest::snapshot (*editor), "main-view-stage-theme" + name);
             menutest::click (v.topBar.instrumentButton);
-            uitest::writeScreenshot (uitest::snapshot (*editor), "main-view-instrument-theme" + name);
+            shoot (*editor, uitest::snapshot (*editor), "main-view-instrument-theme" + name);
             menutest::click (v.topBar.instrumentButton);
         }
 
         v.setSize (390, 844);
-        uitest::writeScreenshot (compactImage(), "main-view-compact-strip-theme" + name);
+        shoot (v, compactImage(), "main-view-compact-strip-theme" + name);
         if (index == 0)
         {
             for (const auto& [tab, page] : { std::pair { 1, "stage" }, { 2, "macros" }, { 3, "instrument" } })
             {
                 v.mobileNavBar.onTabSelected (tab);
-                uitest::writeScreenshot (compactImage(), juce::String ("main-view-compact-") + page + "-theme0");
+                shoot (v, compactImage(), juce::String ("main-view-compact-") + page + "-theme0");
             }
             v.mobileNavBar.onTabSelected (0);
         }

@@ -785,9 +785,21 @@ TEST_F (SettingsWindowTest, ScreenshotsOfBothPagesInEveryTheme)
                           juce::dontSendNotification);
 
             const auto name = "theme" + juce::String (theme) + "-" + getThemeName (theme).replace (" ", "");
-            uitest::writeScreenshot (uitest::snapshot (content), "settings-general-" + kind + "-" + name);
+            // Both pages in the theme the window was opened in: the tab column and the page
+            // backgrounds, and a label's text.
+            const auto shoot = [&] (const juce::String& page, const char* labelID, int entry)
+            {
+                SCOPED_TRACE ((page + " " + name).toStdString());
+                const auto image = uitest::snapshot (content);
+                EXPECT_EQ (image.getPixelAt (60, 440), getTheme (theme)[Palette::background]);
+                EXPECT_EQ (image.getPixelAt (300, 440), getTheme (theme)[Palette::surface]);
+                EXPECT_LE (uitest::nearestDistance (image, uitest::areaIn (content, child<juce::Label> (content, labelID)),
+                                                    getTheme (theme)[entry]), 8);
+                uitest::writeScreenshot (image, "settings-" + page + "-" + kind + "-" + name);
+            };
+            shoot ("general", "hotkeysLabel", Palette::labelText);
             content.selectTab (1);
-            uitest::writeScreenshot (uitest::snapshot (content), "settings-about-" + kind + "-" + name);
+            shoot ("about", "versionValue", Palette::text);
             closeSettingsWindow (window);
         }
     }

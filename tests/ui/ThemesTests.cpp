@@ -57,21 +57,33 @@ TEST (Themes, FileReadingGivesZeroWithoutAFile)
 
 TEST (Themes, TableHoldsTheTenPalettes)
 {
+    // Entries 0 to 15: background, surface, well, outline, border, accent, second accent, on colour,
+    // alert, text, label text, muted text, hint text, dim text, text on, popup text.
     const struct
     {
         const char* name;
-        juce::uint32 background, accent, secondAccent, onColour, alert, text, textOn, popupText;
+        std::array<juce::uint32, Palette::numEntries> palette;
     } rows[] = {
-        { "Spotlight Gold", 0xff30333c, 0xffe3a548, 0xffe3a548, 0xff4fc3a1, 0xffd4533e, 0xffffffff, 0xffffffff, 0xffffffff },
-        { "Ocean Blue",     0xff1f3347, 0xff4db3ff, 0xff4db3ff, 0xff43d39e, 0xffff5e57, 0xffeaf6ff, 0xffffffff, 0xffeaf6ff },
-        { "Neon Stage",     0xff2c1d3a, 0xffff2ed1, 0xffff2ed1, 0xff39d08c, 0xffff4b5c, 0xffffffff, 0xffffffff, 0xffffffff },
-        { "Graphite Mono",  0xff303032, 0xffd0d0d0, 0xffd0d0d0, 0xff4cc38e, 0xffff5252, 0xfff0f0f0, 0xffffffff, 0xfff0f0f0 },
-        { "Dino Jungle",    0xff27402f, 0xff9be65b, 0xff9be65b, 0xff5dd67e, 0xffff684d, 0xffeef8ea, 0xffffffff, 0xffeef8ea },
-        { "Tube Warmth",    0xff3b2f24, 0xffffb064, 0xffffb064, 0xff56d19a, 0xffff6a57, 0xfff5f1eb, 0xffffffff, 0xfff5f1eb },
-        { "Cat",            0xff3a281e, 0xfff39c12, 0xfff39c12, 0xfff39c12, 0xffd4453e, 0xfff7ead9, 0xffffffff, 0xfff7ead9 },
-        { "Crimson",        0xff8b1c2d, 0xffff5468, 0xffc93a4c, 0xff3be26d, 0xfff9af11, 0xffffffff, 0xffffffff, 0xffffffff },
-        { "Nubri",          0xff3b3c42, 0xffa7e00b, 0xffa7e00b, 0xffee1489, 0xffff3b30, 0xffffffff, 0xffffffff, 0xffffffff },
-        { "Midas Noir",     0xff131316, 0xffe0b04a, 0xff9c7a2c, 0xffe0b04a, 0xffe5533f, 0xfff6eedb, 0xfff6eedb, 0xfff6eedb },
+        { "Spotlight Gold", { 0xff30333c, 0xff30333c, 0xff252830, 0xff4a4e5a, 0xff666b79, 0xffe3a548, 0xffe3a548, 0xff4fc3a1,
+                              0xffd4533e, 0xffffffff, 0xffb8bcc4, 0xff7a7d85, 0xffffffff, 0xffb8bcc4, 0xffffffff, 0xffffffff } },
+        { "Ocean Blue",     { 0xff1f3347, 0xff1f3347, 0xff182838, 0xff3a5470, 0xff56748f, 0xff4db3ff, 0xff4db3ff, 0xff43d39e,
+                              0xffff5e57, 0xffeaf6ff, 0xffa6b7c9, 0xff708699, 0xffeaf6ff, 0xffa6b7c9, 0xffffffff, 0xffeaf6ff } },
+        { "Neon Stage",     { 0xff2c1d3a, 0xff2c1d3a, 0xff22162d, 0xff503566, 0xff6b4a85, 0xffff2ed1, 0xffff2ed1, 0xff39d08c,
+                              0xffff4b5c, 0xffffffff, 0xffc7b2d9, 0xff8d7a9d, 0xffffffff, 0xffc7b2d9, 0xffffffff, 0xffffffff } },
+        { "Graphite Mono",  { 0xff303032, 0xff303032, 0xff262628, 0xff4a4a4e, 0xff67676b, 0xffd0d0d0, 0xffd0d0d0, 0xff4cc38e,
+                              0xffff5252, 0xfff0f0f0, 0xffb5b5b5, 0xff767676, 0xfff0f0f0, 0xffb5b5b5, 0xffffffff, 0xfff0f0f0 } },
+        { "Dino Jungle",    { 0xff27402f, 0xff27402f, 0xff1e3225, 0xff3d5c47, 0xff5a7d65, 0xff9be65b, 0xff9be65b, 0xff5dd67e,
+                              0xffff684d, 0xffeef8ea, 0xffb9cfb8, 0xff7e9a82, 0xffeef8ea, 0xffb9cfb8, 0xffffffff, 0xffeef8ea } },
+        { "Tube Warmth",    { 0xff3b2f24, 0xff3b2f24, 0xff2e241b, 0xff5c4a37, 0xff7a6249, 0xffffb064, 0xffffb064, 0xff56d19a,
+                              0xffff6a57, 0xfff5f1eb, 0xffc7bdae, 0xff8a7f6e, 0xfff5f1eb, 0xffc7bdae, 0xffffffff, 0xfff5f1eb } },
+        { "Cat",            { 0xff3a281e, 0xff3a281e, 0xff2c1e16, 0xff5a4132, 0xff7a5a45, 0xfff39c12, 0xfff39c12, 0xfff39c12,
+                              0xffd4453e, 0xfff7ead9, 0xffcfbfa8, 0xff9c8b75, 0xfff7ead9, 0xffcfbfa8, 0xffffffff, 0xfff7ead9 } },
+        { "Crimson",        { 0xff8b1c2d, 0xff8b1c2d, 0xff6e1423, 0xffa83a4b, 0xffc05a69, 0xffff5468, 0xffc93a4c, 0xff3be26d,
+                              0xfff9af11, 0xffffffff, 0xfff6e3e6, 0xffe4b4bb, 0xffffffff, 0xfff6c9d1, 0xffffffff, 0xffffffff } },
+        { "Nubri",          { 0xff3b3c42, 0xff3b3c42, 0xff2e2f34, 0xff55565d, 0xff6f7078, 0xffa7e00b, 0xffa7e00b, 0xffee1489,
+                              0xffff3b30, 0xffffffff, 0xffc0c0c0, 0xff808080, 0xffffffff, 0xffc0c0c0, 0xffffffff, 0xffffffff } },
+        { "Midas Noir",     { 0xff131316, 0xff131316, 0xff09090b, 0xff2a2a2f, 0xff4d4531, 0xffe0b04a, 0xff9c7a2c, 0xffe0b04a,
+                              0xffe5533f, 0xfff6eedb, 0xffcdc2a6, 0xff8c8470, 0xfff6eedb, 0xffcdc2a6, 0xfff6eedb, 0xfff6eedb } },
     };
 
     ASSERT_EQ (getThemes().size(), std::size (rows));
@@ -82,25 +94,9 @@ TEST (Themes, TableHoldsTheTenPalettes)
         SCOPED_TRACE (row.name);
         EXPECT_EQ (theme.name, juce::String (row.name));
         EXPECT_EQ (getThemeName (i), juce::String (row.name));
-        EXPECT_EQ (theme[Palette::background].getARGB(), row.background);
-        EXPECT_EQ (theme[Palette::surface].getARGB(), row.background);
-        EXPECT_EQ (theme[Palette::accent].getARGB(), row.accent);
-        EXPECT_EQ (theme[Palette::secondAccent].getARGB(), row.secondAccent);
-        EXPECT_EQ (theme[Palette::onColour].getARGB(), row.onColour);
-        EXPECT_EQ (theme[Palette::alert].getARGB(), row.alert);
-        EXPECT_EQ (theme[Palette::text].getARGB(), row.text);
-        EXPECT_EQ (theme[Palette::textOn].getARGB(), row.textOn);
-        EXPECT_EQ (theme[Palette::popupText].getARGB(), row.popupText);
+        for (int entry = 0; entry < Palette::numEntries; ++entry)
+            EXPECT_EQ (theme[entry].getARGB(), row.palette[(size_t) entry]) << "entry " << entry;
     }
-
-    // A few of the remaining entries, typed from the table.
-    EXPECT_EQ (getTheme (0)[Palette::well].getARGB(), 0xff252830u);
-    EXPECT_EQ (getTheme (7)[Palette::dimText].getARGB(), 0xfff6c9d1u);
-    EXPECT_EQ (getTheme (9)[Palette::border].getARGB(), 0xff4d4531u);
-    EXPECT_EQ (getTheme (4)[Palette::hintText].getARGB(), 0xffeef8eau);
-    EXPECT_EQ (getTheme (2)[Palette::labelText].getARGB(), 0xffc7b2d9u);
-    EXPECT_EQ (getTheme (5)[Palette::mutedText].getARGB(), 0xff8a7f6eu);
-    EXPECT_EQ (getTheme (3)[Palette::outline].getARGB(), 0xff4a4a4eu);
 }
 
 TEST (Themes, AnIndexOutsideTheTableGivesThemeZero)

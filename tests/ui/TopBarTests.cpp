@@ -673,8 +673,17 @@ TEST_F (TopBarTest, ScreenshotsInEveryTheme)
     BarHost host (*processor);
     auto& bar = *host.bar;
 
+    // The update dot and the help line, where the host's background would show without them.
+    const auto dotArea = uitest::areaIn (host, bar).getTopLeft() + bar.getUpdateDotArea().getCentre();
+    const auto helpArea = uitest::areaIn (host, bar.hoverLabel);
+    const auto dotShows = [&] (const juce::Image& image) { return image.getPixelAt (dotArea.x, dotArea.y) == getThemeAccentColour(); };
+
     // A fresh bar as it opens, then with a user preset current, the update dot and help text.
-    uitest::writeScreenshot (uitest::snapshot (host), "topbar-fresh");
+    const auto fresh = uitest::snapshot (host);
+    EXPECT_FALSE (dotShows (fresh)) << "a dot before the bar has seen the check's result";
+    EXPECT_EQ (uitest::nearestDistance (fresh, helpArea, getThemeBackgroundColour()), 0);
+    EXPECT_GT (uitest::nearestDistance (fresh, helpArea, getThemeColour (Palette::hintText)), 60) << "help text before any hover";
+    uitest::writeScreenshot (fresh, "topbar-fresh");
 
     bar.timerCallback();
     bar.presetNameButton.setButtonText ("Warm Room");
@@ -690,8 +699,10 @@ TEST_F (TopBarTest, ScreenshotsInEveryTheme)
         setCurrentTheme (theme);
         uitest::pumpMessages (20);
         host.followTheme();
-        uitest::writeScreenshot (uitest::snapshot (host),
-                                 "topbar-theme" + juce::String (theme) + "-" + getThemeName (theme).replace (" ", ""));
+        const auto image = uitest::snapshot (host);
+        EXPECT_TRUE (dotShows (image)) << theme;
+        EXPECT_LE (uitest::nearestDistance (image, helpArea, getThemeColour (Palette::hintText)), 8) << theme;
+        uitest::writeScreenshot (image, "topbar-theme" + juce::String (theme) + "-" + getThemeName (theme).replace (" ", ""));
     }
 }
 

@@ -6,8 +6,21 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstring>
 #include <functional>
+#include <new>
+#include <utility>
 #include <vector>
+
+#if defined(__has_include)
+ #if __has_include(<sanitizer/asan_interface.h>)
+  #include <sanitizer/asan_interface.h>
+ #endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+ #define ASAN_POISON_MEMORY_REGION(addr, size) ((void) (addr), (void) (size))
+ #define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void) (addr), (void) (size))
+#endif
 
 namespace uitest
 {
@@ -39,6 +52,29 @@ inline juce::File writeScreenshot (const juce::Image& image, const juce::String&
 inline juce::Image snapshot (juce::Component& component)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+// Where a component lies in the picture of one of its parents.
+inline juce::Rectangle<int> areaIn (const juce::Component& pictured, const juce::Component& part)
+{
+    return pictured.getLocalArea (&part, part.getLocalBounds());
+}
+
+// How near the area of the picture comes to the colour: the smallest distance (red, green and blue
+// added) of any of its pixels. 0 where a fill shows the colour itself; a glyph's core comes within a
+// few steps of its text colour.
+inline int nearestDistance (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    int nearest = 3 * 255;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            nearest = juce::jmin (nearest, std::abs (p.getRed() - colour.getRed()) + std::abs (p.getGreen() - colour.getGreen())
+                                               + std::abs (p.getBlue() - colour.getBlue()));
+        }
+    return nearest;
 }
 
 using velmor::test::pumpMessages;
@@ -159,5 +195,46 @@ private:
         ~Handle() override { *open = false; }
         std::shared_ptr<bool> open;
     };
+};
+
+// One object in memory the test keeps. Once the object is destroyed its bytes are overwritten, as
+// the next allocation would overwrite them: whatever still calls into it or reads through it faults
+// in a plain build too (pointers of 0xa5 bytes lead nowhere), and the address sanitizer names the
+// access.
+template <typename Type>
+class OverwrittenAfterUse
+{
+public:
+    OverwrittenAfterUse() = default;
+    ~OverwrittenAfterUse()
+    {
+        destroy();
+        ASAN_UNPOISON_MEMORY_REGION (storage, sizeof (storage));
+    }
+
+    template <typename... Args>
+    Type& make (Args&&... args)
+    {
+        destroy();
+        ASAN_UNPOISON_MEMORY_REGION (storage, sizeof (storage));
+        object = new (storage) Type (std::forward<Args> (args)...);
+        return *object;
+    }
+
+    void destroy()
+    {
+        if (object == nullptr)
+            return;
+        std::exchange (object, nullptr)->~Type();
+        std::memset (storage, 0xa5, sizeof (storage));
+        ASAN_POISON_MEMORY_REGION (storage, sizeof (storage));
+    }
+
+    OverwrittenAfterUse (const OverwrittenAfterUse&) = delete;
+    OverwrittenAfterUse& operator= (const OverwrittenAfterUse&) = delete;
+
+private:
+    alignas (Type) unsigned char storage[sizeof (Type)];
+    Type* object = nullptr;
 };
 } // namespace uitest

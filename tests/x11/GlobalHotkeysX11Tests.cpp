@@ -59,6 +59,30 @@ public:
     Display* const display;
 };
 
+// Whether another client holds the key, unmodified, on the root window: the server refuses this
+// connection the same grab then. The hook claims and lets go of its keys on its own timer.
+bool refusedAGrab = false;
+
+bool isKeyClaimedElsewhere (Display* display, KeySym sym)
+{
+    refusedAGrab = false;
+    auto* previous = XSetErrorHandler ([] (Display*, XErrorEvent* e)
+    {
+        refusedAGrab = refusedAGrab || e->error_code == BadAccess;
+        return 0;
+    });
+    const auto code = XKeysymToKeycode (display, sym);
+    const auto root = DefaultRootWindow (display);
+    XGrabKey (display, code, 0, root, False, GrabModeAsync, GrabModeAsync);
+    XSync (display, False);
+    const bool claimed = refusedAGrab;
+    if (! claimed)
+        XUngrabKey (display, code, 0, root);
+    XSync (display, False);
+    XSetErrorHandler (previous);
+    return claimed;
+}
+
 juce::String echoLog()
 {
     return juce::File (juce::SystemStats::getEnvironmentVariable ("VELMOR_KEY_ECHO_LOG", {})).loadFileAsString();
@@ -92,7 +116,7 @@ TEST_F (GlobalHotkeysX11, BoundKeysFireAndStayFromTheFocusedProgramOthersReachIt
     ASSERT_NE (keyboard, nullptr);
     ASSERT_TRUE (keyboard->isInstalled());
     ASSERT_TRUE (keyboard->isAnotherProcessFocused());
-    pumpFor (200);   // the hook notices where the focus is
+    ASSERT_TRUE (pumpUntil ([&] { return isKeyClaimedElsewhere (keys.display, XK_m); }));
 
     auto mute = [&] { return getParameter (*processor, ParamIDs::globalVoiceMute); };
 
@@ -160,7 +184,7 @@ TEST_F (GlobalHotkeysX11, OurOwnWindowInFrontGetsEveryKey)
     XSync (display, False);
 
     ASSERT_TRUE (pumpUntil ([] { return ! HotkeyLearnEngine::getGlobalKeyboard()->isAnotherProcessFocused(); }));
-    pumpFor (200);   // the hook lets go of its keys
+    ASSERT_TRUE (pumpUntil ([&] { return ! isKeyClaimedElsewhere (display, XK_q); }));
 
     keys.type ({ XK_q });
     pumpFor (200);
