@@ -1,7 +1,6 @@
 #include "dsp/InstrumentEq.h"
 #include "dsp/InstrumentEqCategories.h"
 
-#include "PitchTestSignals.h"
 #include "ToneMeasure.h"
 
 #include <gtest/gtest.h>
@@ -209,29 +208,11 @@ TEST (InstrumentEq, GainsAndBandShapesGlide)
           [] (auto& eq) { loadCategory (eq, 4); } },
     };
 
-    constexpr int block = 256, changeAt = 188 * block, length = changeAt + 40 * block, settle = 2400;
     for (const auto& c : cases)
     {
         InstrumentEq eq;
         eq.prepare (fs);
         c.before (eq);
-
-        juce::AudioBuffer<float> audio (2, length);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < length; ++i)
-                audio.setSample (ch, i, 0.3f * (float) std::cos (juce::MathConstants<double>::twoPi * c.frequency * (i - changeAt) / fs));
-
-        inBlocks (audio, block, [&, start = 0] (juce::AudioBuffer<float>& b) mutable
-        {
-            if (start == changeAt)
-                c.change (eq);
-            eq.process (b);
-            start += b.getNumSamples();
-        });
-
-        const auto* x = audio.getReadPointer (0);
-        const float steady = std::max (velmor::test::pitch::largestStep (x, changeAt - 4 * settle, changeAt),
-                                       velmor::test::pitch::largestStep (x, length - 2 * settle, length));
-        EXPECT_LT (velmor::test::pitch::largestStep (x, changeAt, changeAt + settle), 1.25f * steady) << c.name;
+        EXPECT_LT (stepAcrossChange (eq, c.frequency, fs, c.change), 1.25f) << c.name;
     }
 }

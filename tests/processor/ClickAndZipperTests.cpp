@@ -36,10 +36,21 @@ void apply (VelmorAudioProcessor& processor, const Settings& settings)
         setParameter (processor, s.id, s.value);
 }
 
-juce::AudioBuffer<float> tone (float amplitude, int length)
+// The tone through a prepared processor in whole blocks; beforeBlock (the block's first sample) sends what a
+// controller would between blocks.
+template <typename BeforeBlock>
+juce::AudioBuffer<float> play (VelmorAudioProcessor& processor, float amplitude, int length, BeforeBlock&& beforeBlock)
 {
     juce::AudioBuffer<float> audio (2, length);
     fillSine (audio, toneHz, fs, amplitude);
+    juce::MidiBuffer midi;
+    for (int start = 0; start + blockSize <= length; start += blockSize)
+    {
+        beforeBlock (start);
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, blockSize);
+        processor.processBlock (block, midi);
+    }
+    processor.releaseResources();
     return audio;
 }
 
@@ -144,19 +155,11 @@ Burst measureSwitch (const SwitchCase& c)
     processor->prepareToPlay (fs, blockSize);
 
     const int switchAt = (int) fs, length = 2 * (int) fs;
-    auto input = tone (0.25f, length); // −12 dBFS
-    juce::AudioBuffer<float> out (2, length);
-    juce::MidiBuffer midi;
-    for (int start = 0; start < length; start += blockSize)
+    const auto out = play (*processor, 0.25f, length, [&] (int start) // −12 dBFS
     {
         if (start == switchAt)
             setParameter (*processor, c.id, c.to);
-        juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, start, blockSize);
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, input, ch, start, blockSize);
-        processor->processBlock (block, midi);
-    }
-    processor->releaseResources();
+    });
 
     const auto high = highband::aboveFourKilohertz (out, fs);
     constexpr int window = 192, hop = 48;
@@ -257,24 +260,14 @@ std::vector<double> highBandWindows (const SweepCase& c, float normalised)
     parameter->setValueNotifyingHost (sweeping ? 0.0f : normalised);
     processor->prepareToPlay (fs, blockSize);
 
-    const int length = settleSamples + sweepSamples + blockSize;
-    auto input = tone (0.125f, length); // −18 dBFS
-    juce::AudioBuffer<float> out (2, length);
-    juce::MidiBuffer midi;
     int step = 0;
-    for (int start = 0; start + blockSize <= length; start += blockSize)
+    const auto out = play (*processor, 0.125f, settleSamples + sweepSamples + blockSize, [&] (int start) // −18 dBFS
     {
         // The controller's steps arrive every 1/128 s; each reaches the next block.
         if (sweeping)
             while (step < 128 && settleSamples + step * sweepSamples / 128 <= start)
                 parameter->setValueNotifyingHost ((float) step++ / 127.0f);
-
-        juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, start, blockSize);
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, input, ch, start, blockSize);
-        processor->processBlock (block, midi);
-    }
-    processor->releaseResources();
+    });
 
     const auto high = highband::aboveFourKilohertz (out, fs);
     std::vector<double> windows;
