@@ -2,8 +2,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <map>
+#include <tuple>
 
 // Text contrast as the web's accessibility rule measures it (at least 4.5 : 1 for text), read off
 // pictures of the interface at the size the user sees them: a small text whose strokes never cover
@@ -80,5 +83,32 @@ inline juce::String describe (const Reading& reading)
 {
     return juce::String (reading.ratio, 2) + " : 1, text 0x" + reading.text.toDisplayString (false) + " on 0x"
            + reading.background.toDisplayString (false);
+}
+// Every showing label and text key under root, read off the picture of pictured (a key's text clear
+// of its outline): each must reach 4.5 : 1. Returns how many were read.
+inline int expectEveryTextReads (const juce::Image& image, juce::Component& pictured, juce::Component& root)
+{
+    int texts = 0;
+    for (auto* child : root.getChildren())
+    {
+        if (! child->isShowing())
+            continue;
+        const auto area = pictured.getLocalArea (child, child->getLocalBounds());
+        juce::String text;
+        juce::Rectangle<int> read;
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            std::tie (text, read) = std::pair { label->getText(), area };
+        else if (auto* key = dynamic_cast<juce::TextButton*> (child))
+            std::tie (text, read) = std::pair { key->getButtonText(), area.reduced (6, 5) };
+
+        if (text.isNotEmpty())
+        {
+            const auto reading = readText (image, read);
+            EXPECT_GE (reading.ratio, 4.5) << text << ": " << describe (reading);
+            ++texts;
+        }
+        texts += expectEveryTextReads (image, pictured, *child);
+    }
+    return texts;
 }
 } // namespace contrasttest

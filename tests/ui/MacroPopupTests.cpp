@@ -1,6 +1,9 @@
 #include "MacroTestFixture.h"
 
 #include "ui/editor/MacroPopup.h"
+#include "ui/look/Contrast.h"
+
+#include "ui/ContrastTestHelpers.h"
 
 using namespace macrotest;
 
@@ -315,15 +318,17 @@ TEST_F (MacroPopupTest, ScreenshotThePopupWithLinksAndEmpty)
         ASSERT_TRUE (engine().addLink (0, id));
     engine().setHold (0, true);
 
-    // The list's header is written in the text colour, the empty list's note in the muted one.
+    // The list's header is written in the text colour, the empty list's note in the muted one,
+    // lifted to read on the call-out's body.
     const struct
     {
         int index;
         const char* name;
         juce::String label;
-        int entry;
-    } shots[] = { { 0, "macro-popup-links", "Linked settings (5)", Palette::text },
-                  { 1, "macro-popup-empty", emptyNoteText, Palette::mutedText } };
+        juce::Colour colour;
+    } shots[] = { { 0, "macro-popup-links", "Linked settings (5)", getThemeColour (Palette::text) },
+                  { 1, "macro-popup-empty", emptyNoteText,
+                    withContrastAgainst (getThemeColour (Palette::mutedText), getCallOutBodyColour(), smallTextContrast) } };
 
     for (const auto& shot : shots)
     {
@@ -334,11 +339,37 @@ TEST_F (MacroPopupTest, ScreenshotThePopupWithLinksAndEmpty)
         const auto image = uitest::snapshot (*box);
         const auto labels = findLabels (*box, shot.label);
         ASSERT_EQ (labels.size(), 1u) << shot.label;
-        EXPECT_LE (uitest::nearestDistance (image, uitest::areaIn (*box, *labels.front()), getThemeColour (shot.entry)), 8) << shot.name;
+        EXPECT_LE (uitest::nearestDistance (image, uitest::areaIn (*box, *labels.front()), shot.colour), 8) << shot.name;
         uitest::writeScreenshot (image, shot.name);
         tracker().closeAll();
         ASSERT_TRUE (popupsClosed());
     }
+}
+
+TEST_F (MacroPopupTest, EveryTextStandsOutFromItsBackgroundInEveryTheme)
+{
+    for (auto* id : { "control_gate_amount", "atmosphere_reverb_amount" })
+        ASSERT_TRUE (engine().addLink (0, id));
+    auto& linked = addButton (0, { 10, 10, 96, 48 });
+    auto& empty = addButton (1, { 120, 10, 96, 48 });
+
+    for (int theme = 0; theme < numThemes; ++theme)
+        for (auto* button : { &linked, &empty })
+        {
+            SCOPED_TRACE (getThemeName (theme) + (button == &linked ? ", with links" : ", empty"));
+            setCurrentTheme (theme);
+            auto* box = openPopup (*button);
+            ASSERT_NE (box, nullptr);
+            uitest::pumpMessages (50);
+
+            // Over the editor it opens from: every caption, binding line, note, link and key.
+            const auto image = contrasttest::snapshotOver (*box, getThemeBackgroundColour());
+            const int texts = contrasttest::expectEveryTextReads (image, *box, *box);
+            EXPECT_GE (texts, button == &linked ? 12 : 9);
+            tracker().closeAll();
+            ASSERT_TRUE (popupsClosed());
+        }
+    setCurrentTheme (0);
 }
 
 TEST_F (MacroPopupTest, LearnButtonsDoWhatTheySayWhenABindingComesOrGoesWhileOpen)

@@ -5,11 +5,17 @@
 #include "ui/editor/MainView.h"
 #include "ui/editor/MainViewLayout.h"
 #include "ui/editor/PluginEditor.h"
+#include "ui/editor/SoundboardPad.h"
 
 #include "engines/PresetStores.h"
 #include "processor/ParameterIDs.h"
 #include "processor/SettingsFiles.h"
 
+#include "ui/look/CardColourSource.h"
+#include "ui/look/LevelMeter.h"
+#include "ui/panels/CharacterContent.h"
+
+#include "ui/ContrastTestHelpers.h"
 #include "ui/FakeInput.h"
 #include "ui/MenuTestHelpers.h"
 #include "ui/PanelTestRig.h"
@@ -995,6 +1001,99 @@ TEST_F (MainViewTest, ATapOnADotGlidesThereInStepsOfThirtyPercentAndSnaps)
     EXPECT_EQ (v.getCompactPage(), 4);
     v.setSize (390, 844);
     EXPECT_FLOAT_EQ (v.getPagePosition(), 4.0f);
+}
+
+//==============================================================================
+// Every text an enabled control prints on a card, read off the picture: captions, value texts,
+// keys, toggles, the send meters' titles and captions, the empty pads' invitation and the curve's
+// captions, on every view and in every theme, the stickers' tints and the coloured cards included.
+TEST_F (MainViewTest, EveryTextOnACardReadsInEveryTheme)
+{
+    open();
+    auto& v = view();
+    uitest::pumpMessages (150);
+
+    struct Text
+    {
+        juce::String name;
+        juce::Rectangle<int> area;
+    };
+    const auto textsOf = [] (juce::Component& c)
+    {
+        std::vector<Text> texts;
+        if (auto* trio = dynamic_cast<SendMeterTrio*> (&c))
+        {
+            texts.push_back ({ "meter title", trio->getTitleArea() });
+            for (auto bar : { SendMeterTrio::inBar, SendMeterTrio::duckBar, SendMeterTrio::outBar })
+                texts.push_back ({ "meter caption", trio->getCaptionArea (bar) });
+        }
+        else if (auto* key = dynamic_cast<juce::TextButton*> (&c))
+        {
+            const auto text = key->getButtonText();
+            if (text.isNotEmpty() && text != "<" && text != ">")
+                texts.push_back ({ text, c.getLocalBounds().reduced (8, 6) });
+        }
+        else if (auto* toggle = dynamic_cast<juce::ToggleButton*> (&c))
+        {
+            if (toggle->getButtonText().isNotEmpty())
+                texts.push_back ({ toggle->getButtonText(), c.getLocalBounds().withTrimmedLeft (20) });
+        }
+        else if (auto* label = dynamic_cast<juce::Label*> (&c))
+        {
+            if (label->getText().isNotEmpty())
+                texts.push_back ({ label->getText(), c.getLocalBounds() });
+        }
+        else if (auto* pad = dynamic_cast<SoundboardPad*> (&c))
+        {
+            // An empty pad's invitation, inside its well.
+            if (pad->getSampleName().isEmpty())
+                texts.push_back ({ "empty pad", c.getLocalBounds().reduced (10) });
+        }
+        else if (dynamic_cast<CharacterEqCurve*> (&c) != nullptr)
+        {
+            // The frequency captions, in the strip under the curve's plot.
+            texts.push_back ({ "curve captions", c.getLocalBounds().reduced (2, 0).withTrimmedTop (c.getHeight() - 13).withTrimmedBottom (2) });
+        }
+        return texts;
+    };
+
+    const auto readAll = [&] (juce::Component& pictured, const juce::String& page)
+    {
+        const auto image = contrasttest::snapshotOver (pictured, getThemeBackgroundColour());
+        int read = 0;
+        std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+        {
+            if (&c != &pictured && ! c.isVisible())
+                return;
+            if (c.isEnabled() && c.findParentComponentOfClass<CardColourSource>() != nullptr)
+                for (const auto& text : textsOf (c))
+                {
+                    const auto area = pictured.getLocalArea (&c, text.area).getIntersection (pictured.getLocalBounds());
+                    if (area.isEmpty())
+                        continue;
+                    ++read;
+                    const auto reading = contrasttest::readText (image, area);
+                    EXPECT_GE (reading.ratio, 4.5) << page << ", " << text.name << ": " << contrasttest::describe (reading);
+                }
+            for (auto* child : c.getChildren())
+                visit (*child);
+        };
+        visit (pictured);
+        EXPECT_GT (read, 10) << page;
+    };
+
+    for (int index = 0; index < numThemes; ++index)
+    {
+        paneltest::switchTheme (index);
+        SCOPED_TRACE (getThemeName (index).toStdString());
+        uitest::pumpMessages (100);
+        readAll (*editor, "strip");
+        menutest::click (v.topBar.stageButton);
+        readAll (*editor, "stage");
+        menutest::click (v.topBar.instrumentButton);
+        readAll (*editor, "instrument");
+        menutest::click (v.topBar.instrumentButton);
+    }
 }
 
 //==============================================================================

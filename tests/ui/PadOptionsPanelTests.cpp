@@ -5,7 +5,10 @@
 
 #include "engines/PadPlayer.h"
 #include "ui/editor/PadOptionsPanel.h"
+#include "ui/look/Contrast.h"
 #include "ui/look/PopupTracking.h"
+
+#include "ui/ContrastTestHelpers.h"
 
 #include "../engines/PadLoading.h"
 
@@ -412,5 +415,31 @@ TEST_F (PadOptionsTest, LabelsFollowAThemeChangeAndScreenshot)
     paneltest::switchTheme (5);
     EXPECT_EQ (panel.titleLabel.findColour (juce::Label::textColourId), getThemeColour (Palette::text));
     EXPECT_EQ (panel.volumeHeading.findColour (juce::Label::textColourId), getThemeColour (Palette::labelText));
-    EXPECT_EQ (panel.hotkeyBindingLabel.findColour (juce::Label::textColourId), getThemeColour (Palette::mutedText));
+    // The muted grey, lifted where it would be dim on the panel.
+    const auto muted = panel.hotkeyBindingLabel.findColour (juce::Label::textColourId);
+    EXPECT_GE (getContrastRatio (muted, getThemeSurfaceColour()), smallTextContrast);
+    EXPECT_LT (std::abs (getRelativeLuminance (muted) - getRelativeLuminance (getThemeColour (Palette::mutedText))), 0.2f);
+}
+
+TEST_F (PadOptionsTest, EveryTextStandsOutFromItsBackgroundInEveryTheme)
+{
+    ASSERT_TRUE (velmor::test::loadAndWait (soundboard(), pad, writeToneWav ("kick.wav")));
+    soundboard().setPadMode (pad, PadMode::retrigger);
+
+    for (int theme = 0; theme < numThemes; ++theme)
+    {
+        SCOPED_TRACE (getThemeName (theme).toStdString());
+        // Opened, then the theme changed under it: the labels take their roles' colours.
+        auto* panel = open();
+        ASSERT_NE (panel, nullptr);
+        paneltest::switchTheme (theme);
+        uitest::pumpMessages (50);
+
+        auto& box = *openCallOuts().front();
+        const auto image = contrasttest::snapshotOver (box, getThemeBackgroundColour());
+        const int texts = contrasttest::expectEveryTextReads (image, box, *panel);
+        EXPECT_GE (texts, 20);
+        host->closeAll();
+        ASSERT_TRUE (closes());
+    }
 }

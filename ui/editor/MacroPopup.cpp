@@ -3,6 +3,7 @@
 #include "engines/HotkeyLearnEngine.h"
 #include "engines/MacroEngine.h"
 #include "engines/MidiLearnEngine.h"
+#include "ui/look/Contrast.h"
 #include "ui/look/PopupTracking.h"
 #include "ui/look/Themes.h"
 
@@ -29,7 +30,9 @@ public:
         label.setMinimumHorizontalScale (0.8f);
         addAndMakeVisible (label);
 
-        deleteButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffff0000));
+        // Pure red is dim on the call-out's dark body: it is lightened until it reads.
+        deleteButton.setColour (juce::TextButton::textColourOffId,
+                                withContrastAgainst (juce::Colour (0xffff0000), getCallOutBodyColour(), smallTextContrast));
         deleteButton.onClick = std::move (onDelete);
         addAndMakeVisible (deleteButton);
     }
@@ -110,8 +113,11 @@ public:
     {
         const auto onColour = getThemeColour (Palette::onColour);
         const auto textColour = getThemeColour (Palette::text);
-        const auto mutedText = getThemeColour (Palette::mutedText);
-        const auto textOn = getThemeColour (Palette::textOn);
+        // The mode caption, the binding lines and the empty list's note are small: the theme's muted grey
+        // is lifted just enough to read on the call-out's body.
+        const auto mutedText = withContrastAgainst (getThemeColour (Palette::mutedText), getCallOutBodyColour(), smallTextContrast);
+        // The chosen mode's text on the theme's bright on colour: white there can fall to 2 : 1.
+        const auto textOn = withContrastAgainst (getThemeColour (Palette::textOn), onColour, minimumTextContrast);
         outlineColour = getThemeColour (Palette::outline);
 
         renameButton.onClick = [this, onRename = std::move (onRename)]

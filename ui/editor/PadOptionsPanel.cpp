@@ -3,6 +3,7 @@
 #include "engines/HotkeyLearnEngine.h"
 #include "engines/MidiLearnEngine.h"
 #include "engines/SoundboardEngine.h"
+#include "ui/look/Contrast.h"
 #include "ui/look/PopupTracking.h"
 #include "ui/look/Themes.h"
 #include "ui/look/UiFont.h"
@@ -16,13 +17,16 @@ void styleHeading (juce::Label& label)
     label.setFont (getUiFont (10.0f, true));
 }
 
-// A choice button, in the theme's on colours when it is the chosen one (read when the panel opens).
+// A choice button, in the theme's on colours when it is the chosen one (read when the panel opens);
+// its text darkened where the theme's white would not read on the bright on colour.
 void styleChoice (juce::TextButton& button, int radioGroup)
 {
+    const auto onColour = getThemeColour (Palette::onColour);
     button.setClickingTogglesState (true);
     button.setRadioGroupId (radioGroup);
-    button.setColour (juce::TextButton::buttonOnColourId, getThemeColour (Palette::onColour));
-    button.setColour (juce::TextButton::textColourOnId, getThemeColour (Palette::textOn));
+    button.setColour (juce::TextButton::buttonOnColourId, onColour);
+    button.setColour (juce::TextButton::textColourOnId,
+                      withContrastAgainst (getThemeColour (Palette::textOn), onColour, minimumTextContrast));
 }
 
 // The viewport a short display gets; it owns the panel.
@@ -325,8 +329,10 @@ void SoundboardPadOptionsPanel::changeListenerCallback (juce::ChangeBroadcaster*
     titleLabel.setColour (juce::Label::textColourId, getThemeColour (Palette::text));
     for (auto* heading : { &playbackHeading, &retriggerHeading, &volumeHeading, &midiHeading, &hotkeyHeading })
         heading->setColour (juce::Label::textColourId, getThemeColour (Palette::labelText));
+    // The note and the binding lines in the muted grey, lifted just enough to read on the panel.
+    const auto mutedText = withContrastAgainst (getThemeColour (Palette::mutedText), getThemeSurfaceColour(), smallTextContrast);
     for (auto* label : { &retriggerNote, &midiBindingLabel, &hotkeyBindingLabel })
-        label->setColour (juce::Label::textColourId, getThemeColour (Palette::mutedText));
+        label->setColour (juce::Label::textColourId, mutedText);
     repaint();
 }
 

@@ -1,5 +1,6 @@
 #include "SoundboardPad.h"
 
+#include "ui/look/CardColourSource.h"
 #include "ui/look/Themes.h"
 #include "ui/look/UiFont.h"
 #include "ui/look/Vodovev3E.h"
@@ -14,6 +15,20 @@ const juce::Colour progressColour { 0xfff2f3f5 };
 juce::Rectangle<int> roundedRect (float x, float y, float w, float h)
 {
     return { juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (w), juce::roundToInt (h) };
+}
+
+// The empty well's invitation, read on the well over the card that holds the tile; a softened text
+// is judged as it shows, laid over the well.
+juce::Colour getInvitationColour (const juce::Component& pad, bool lightCard)
+{
+    const auto wanted = lightCard ? getCardTextColour (pad).withAlpha (0.6f) : getThemeMutedTextColour();
+    auto* card = pad.findParentComponentOfClass<CardColourSource>();
+    if (card == nullptr)
+        return wanted;
+
+    const auto face = getCardFace (card->getCardColour());
+    const auto top = Vodovev3E::getInsetRectFill (face.top), bottom = Vodovev3E::getInsetRectFill (face.bottom);
+    return getLegibleTextColour (bottom.overlaidWith (wanted), top, bottom);
 }
 } // namespace
 
@@ -114,7 +129,8 @@ void SoundboardPad::paint (juce::Graphics& g)
         }
 
         // The theme's muted grey vanishes on a light card: there the card's own dark text, softened.
-        g.setColour (lightCard ? getCardTextColour (*this).withAlpha (0.6f) : getThemeMutedTextColour());
+        // Either is lifted where the well over its card would leave it dim.
+        g.setColour (getInvitationColour (*this, lightCard));
         g.setFont (getUiFont (10.5f));
         g.drawFittedText ("Drop or Click\nPad " + juce::String (padIndex + 1),
                           roundedRect (8.0f, 8.0f, juce::jmax (well.getWidth() - 8.0f, 0.0f), juce::jmax (well.getHeight() - 8.0f, 0.0f)),

@@ -103,7 +103,7 @@ void SendMeterTrio::resized()
 
 void SendMeterTrio::paint (juce::Graphics& g)
 {
-    g.setColour (getThemeLabelTextColour());
+    g.setColour (getLegibleOnCard (*this, getThemeLabelTextColour()));
     g.setFont (juce::Font (10.0f, juce::Font::bold));
     g.drawText (title, titleArea, juce::Justification::centred, true);
 
@@ -111,7 +111,7 @@ void SendMeterTrio::paint (juce::Graphics& g)
         drawSendBar (g, bars[i], proportions[i], sendBar);
 
     static const char* const captions[] = { "IN", "DUCK", "OUT" };
-    g.setColour (getCardTextColour (*this));
+    g.setColour (getLegibleOnCard (*this, getCardTextColour (*this)));
     g.setFont (getUiFont (9.0f, true));
     for (size_t i = 0; i < captionAreas.size(); ++i)
         g.drawText (captions[i], captionAreas[i], juce::Justification::centred, true);

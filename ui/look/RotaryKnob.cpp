@@ -29,7 +29,7 @@ void PrintedLabel::paint (juce::Graphics& g)
         return;
 
     g.setFont (getPrintFont());
-    g.setColour (getCardTextColour (*this));
+    g.setColour (getLegibleOnCard (*this, getCardTextColour (*this)));
     g.drawText (getText(), getLocalBounds().toFloat(), juce::Justification::centred, false);
 }
 

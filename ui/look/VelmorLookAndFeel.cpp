@@ -22,6 +22,24 @@ bool isArrowKey (const juce::Button& button)
     return text == "<" || text == ">";
 }
 
+// A key's text in "Nubri": the card's text colour, made legible on the key's face over its card
+// (a key off a card keeps it). The face is the card's, shaded as the bevelled key shades it.
+juce::Colour getNubriKeyTextColour (const juce::Button& button, bool down)
+{
+    const auto colour = getCardTextColour (button);
+    auto* card = button.findParentComponentOfClass<CardColourSource>();
+    if (card == nullptr)
+        return colour;
+
+    const auto face = getCardFace (card->getCardColour());
+    const auto onKey = [&] (juce::Colour c)
+    {
+        c = c.overlaidWith (juce::Colours::black.withAlpha (0.34f * (down ? 0.75f : 0.52f)));
+        return button.getToggleState() ? c.overlaidWith (juce::Colours::white.withAlpha (0.1f)) : c;
+    };
+    return getLegibleTextColour (colour, onKey (face.top), onKey (face.bottom));
+}
+
 // Knob and slider fills: white in "Nubri", else the slider's own fill colour or the accent.
 juce::Colour getFillColour (const juce::Slider& slider)
 {
@@ -192,7 +210,7 @@ void VelmorLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
     // A lone "+" in the button font is a speck on a 40-pixel key: it is drawn as a cross sized to the key.
     if (button.getButtonText() == "+")
     {
-        auto colour = isNubri() ? getCardTextColour (button)
+        auto colour = isNubri() ? getNubriKeyTextColour (button, down)
                                 : button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
                                                                              : juce::TextButton::textColourOffId);
         if (! button.isEnabled())
@@ -212,7 +230,7 @@ void VelmorLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
     }
 
     g.setFont (getTextButtonFont (button, button.getHeight()));
-    auto colour = getCardTextColour (button);
+    auto colour = getNubriKeyTextColour (button, down);
     if (! button.isEnabled())
         colour = colour.withMultipliedAlpha (0.5f);
     g.setColour (colour);
@@ -252,23 +270,34 @@ void VelmorLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     auto* parent = label.getParentComponent();
     const bool onCardItself = dynamic_cast<CardColourSource*> (parent) != nullptr;
     const bool inComboBox = dynamic_cast<juce::ComboBox*> (parent) != nullptr;
+    const bool onCard = label.findParentComponentOfClass<CardColourSource>() != nullptr;
 
-    if (! isOnLightCard (label) || label.isBeingEdited() || onCardItself || inComboBox)
+    if (! onCard || label.isBeingEdited() || onCardItself || inComboBox)
     {
         LookAndFeel_V4::drawLabel (g, label);
         return;
     }
 
-    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+    const auto background = label.findColour (juce::Label::backgroundColourId);
+    g.fillAll (background);
 
+    // A caption on a card is drawn legible against the card's face (or its own fill), whatever
+    // colour it was given: the sticker themes' tints and the coloured cards are lighter than a plain card.
     const auto font = getLabelFont (label);
+    const auto colour = isOnLightCard (label) ? getCardTextColour (label) : label.findColour (juce::Label::textColourId);
+    const auto legible = background.isOpaque() ? getLegibleTextColour (colour, background, background)
+                                               : getLegibleOnCard (label, colour);
+    const float alpha = label.isEnabled() ? 1.0f : 0.5f;
     g.setFont (font);
-    g.setColour (getCardTextColour (label).withAlpha (label.isEnabled() ? 1.0f : 0.5f));
+    g.setColour (legible.withMultipliedAlpha (alpha));
 
     const auto textArea = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
     g.drawFittedText (label.getText(), textArea, label.getJustificationType(),
                       juce::jmax (1, (int) ((float) textArea.getHeight() / font.getHeight())),
                       label.getMinimumHorizontalScale());
+
+    g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+    g.drawRect (label.getLocalBounds());
 }
 
 juce::Font VelmorLookAndFeel::getLabelFont (juce::Label& label)

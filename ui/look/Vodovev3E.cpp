@@ -1,6 +1,7 @@
 #include "Vodovev3E.h"
 
 #include "ui/look/CardColourSource.h"
+#include "ui/look/Contrast.h"
 #include "ui/look/ThemeDecorations.h"
 #include "ui/look/Themes.h"
 
@@ -11,6 +12,8 @@ namespace
 const juce::Colour faceTop { 0xff2c2d31 }, faceBottom { 0xff0d0d0f };
 const juce::Colour wellTop { 0xff1c1e25 }, wellBottom { 0xff2a2d37 }, wellLight { 0xff4a4e5a };
 const juce::Colour ballTop { 0xff55575e }, ballBottom { 0xff1d1d21 };
+const juce::Colour unlitNubriCard { 0xff303032 };
+const juce::Colour insetShade = juce::Colours::black.withAlpha (0.2f);
 
 bool isMidasNoir()
 {
@@ -70,6 +73,42 @@ bool isOnLightCard (const juce::Component& component)
 juce::Colour getCardTextColour (const juce::Component& component)
 {
     return isOnLightCard (component) ? cardTextOnLightCard : cardTextOnDarkCard;
+}
+
+CardFace getCardFace (juce::Colour cardColour)
+{
+    const int theme = currentThemeIndex();
+    const bool light = theme == ThemeIndex::nubri && cardColour.getAlpha() != 0;
+
+    auto base = juce::Colours::transparentBlack;
+    if (theme == ThemeIndex::nubri)
+        base = light ? cardColour : unlitNubriCard;
+    else if (isDecoratedTheme())
+        base = getDecorationTint();
+    if (base.getAlpha() == 0)
+        base = getThemeBackgroundColour();
+
+    const float towardsWhiteTop = light ? 0.10f : (theme == ThemeIndex::midasNoir ? 0.115f : 0.085f);
+    const float towardsWhiteBottom = light ? 0.02f : (theme == ThemeIndex::midasNoir ? 0.025f : 0.04f);
+    return { base.interpolatedWith (juce::Colours::white, towardsWhiteTop),
+             base.interpolatedWith (juce::Colours::white, towardsWhiteBottom) };
+}
+
+juce::Colour getLegibleTextColour (juce::Colour text, juce::Colour background, juce::Colour otherEnd)
+{
+    // Against the end that leaves the text weaker first; the other is then passed as well.
+    if (getContrastRatio (text, otherEnd) < getContrastRatio (text, background))
+        std::swap (background, otherEnd);
+    return withContrastAgainst (withContrastAgainst (text, background, smallTextContrast), otherEnd, smallTextContrast);
+}
+
+juce::Colour getLegibleOnCard (const juce::Component& component, juce::Colour text)
+{
+    auto* card = component.findParentComponentOfClass<CardColourSource>();
+    if (card == nullptr)
+        return text;
+    const auto face = getCardFace (card->getCardColour());
+    return getLegibleTextColour (text, face.top, face.bottom);
 }
 
 void setStaticText (juce::Component& component)
@@ -246,11 +285,17 @@ void drawInsetRect (juce::Graphics& g, juce::Rectangle<float> area, float corner
         g.fillRoundedRectangle (area, corner);
     }
 
-    g.setColour (juce::Colours::black.withAlpha (0.2f));
+    g.setColour (insetShade);
     g.fillRoundedRectangle (area, corner);
 
     g.setColour (juce::Colours::white.withAlpha (0.12f));
     g.drawRoundedRectangle (area.reduced (0.5f), corner, 1.0f);
+}
+
+juce::Colour getInsetRectFill (juce::Colour behind)
+{
+    const auto base = isDecoratedTheme() ? getDecorationTint().interpolatedWith (juce::Colours::white, 0.06f) : behind;
+    return base.overlaidWith (insetShade);
 }
 
 void drawCardShadow (juce::Graphics& g, juce::Rectangle<float> area, float corner)

@@ -27,6 +27,20 @@ inline const juce::Colour midasGold { 0xfff3d27c };
 // True in "Nubri" when the nearest card among the component's parents has a colour of its own.
 bool isOnLightCard (const juce::Component& component);
 juce::Colour getCardTextColour (const juce::Component& component);
+
+// A module card's face: a vertical gradient from top to bottom, from the card's own colour in
+// "Nubri" (transparent for none), the sticker themes' tint, or the theme's background.
+struct CardFace
+{
+    juce::Colour top, bottom;
+};
+CardFace getCardFace (juce::Colour cardColour);
+// A text's colour moved just far enough to read against a background that runs between two colours
+// (unchanged when it already does). It aims at the small texts' ratio: on a card's face even the
+// larger captions are thin strokes that read dimmer than their colour.
+juce::Colour getLegibleTextColour (juce::Colour text, juce::Colour background, juce::Colour otherEnd);
+// The same against the face of the card the component lies on; unchanged off a card.
+juce::Colour getLegibleOnCard (const juce::Component& component, juce::Colour text);
 // Marks a label as a printed caption: the look-and-feel draws it in the interface font.
 void setStaticText (juce::Component& component);
 // Marks a key whose on state must be told at a glance (the voice mute): the look-and-feel lights
@@ -73,6 +87,8 @@ namespace Vodovev3E
 void drawBlackRaised (juce::Graphics& g, juce::Rectangle<float> area, float corner, float depth, bool withShadow);
 void drawBlackWell (juce::Graphics& g, juce::Rectangle<float> area, float corner);
 void drawInsetRect (juce::Graphics& g, juce::Rectangle<float> area, float corner);
+// The colour an inset rectangle's inside shows over a background of this colour.
+juce::Colour getInsetRectFill (juce::Colour behind);
 void drawCardShadow (juce::Graphics& g, juce::Rectangle<float> area, float corner);
 
 // Angles are clockwise from twelve o'clock; nothing below a size of 4.

@@ -50,7 +50,8 @@ CharacterEq::ResponseCurve CharacterEqCurve::computeLevels() const
 void CharacterEqCurve::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff15171c), 0.0f, 0.0f, juce::Colour (0xff0b0c0f), 0.0f, h, false));
+    const juce::Colour fillTop (0xff15171c), fillBottom (0xff0b0c0f);
+    g.setGradientFill (juce::ColourGradient (fillTop, 0.0f, 0.0f, fillBottom, 0.0f, h, false));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 5.0f);
 
     const float pw = juce::jmax (w - 2.0f, 0.0f);
@@ -73,7 +74,7 @@ void CharacterEqCurve::paint (juce::Graphics& g)
     g.fillRect (1.0f, (float) juce::roundToInt (ph / 2.0f + 1.0f), pw, 1.0f);
 
     g.setFont (getUiFont (9.0f));
-    g.setColour (getThemeMutedTextColour());
+    g.setColour (getLegibleTextColour (getThemeMutedTextColour(), fillTop, fillBottom));
     g.drawText ("12 dB", juce::Rectangle<float> (5.0f, gainToY (12.0f) + 1.0f, 34.0f, 10.0f), juce::Justification::centredLeft);
     g.drawText ("0 dB", juce::Rectangle<float> (5.0f, gainToY (0.0f) - 10.0f, 34.0f, 10.0f), juce::Justification::centredLeft);
     g.drawText ("-12 dB", juce::Rectangle<float> (5.0f, gainToY (-12.0f) - 10.0f, 34.0f, 10.0f), juce::Justification::centredLeft);

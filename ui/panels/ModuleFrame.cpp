@@ -8,7 +8,6 @@ namespace
 {
 const juce::Colour titleColour { 0xfff6eeea };
 const juce::Colour subtitleColour { 0xffb9a9a9 };
-const juce::Colour unlitNubriCard { 0xff303032 };
 
 constexpr float cornerSize = 16.0f;
 
@@ -188,20 +187,8 @@ void ModuleFrame::paint (juce::Graphics& g)
     const bool light = theme == ThemeIndex::nubri && cardColour.getAlpha() != 0;
     const float width = (float) getWidth(), height = (float) getHeight();
 
-    auto base = juce::Colours::transparentBlack;
-    if (theme == ThemeIndex::nubri)
-        base = light ? cardColour : unlitNubriCard;
-    else if (decorated)
-        base = getDecorationTint();
-    if (base.getAlpha() == 0)
-        base = getThemeBackgroundColour();
-
-    const float towardsWhiteTop = light ? 0.10f : (theme == ThemeIndex::midasNoir ? 0.115f : 0.085f);
-    const float towardsWhiteBottom = light ? 0.02f : (theme == ThemeIndex::midasNoir ? 0.025f : 0.04f);
-    const auto top = base.interpolatedWith (juce::Colours::white, towardsWhiteTop);
-    const auto bottom = base.interpolatedWith (juce::Colours::white, towardsWhiteBottom);
-
-    g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, height, false));
+    const auto face = getCardFace (cardColour);
+    g.setGradientFill (juce::ColourGradient (face.top, 0.0f, 0.0f, face.bottom, 0.0f, height, false));
     g.fillRoundedRectangle (0.0f, 0.0f, width, height, cornerSize);
 
     if (outlineMayCross (g.getClipBounds()))
