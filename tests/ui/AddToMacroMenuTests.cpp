@@ -1,4 +1,5 @@
 #include "ui/look/AddToMacroMenu.h"
+#include "ui/look/Contrast.h"
 #include "ui/look/Themes.h"
 
 #include "engines/MacroNamesStore.h"
@@ -40,7 +41,7 @@ protected:
     {
         return button.isColourSpecified (juce::TextButton::buttonColourId)
                && button.findColour (juce::TextButton::buttonColourId) == darkenedOn()
-               && button.findColour (juce::TextButton::textColourOffId) == getCurrentTheme()[Palette::textOn];
+               && getContrastRatio (button.findColour (juce::TextButton::textColourOffId), darkenedOn()) >= minimumTextContrast;
     }
 
     std::unique_ptr<juce::Component> control;

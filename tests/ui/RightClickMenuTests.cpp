@@ -409,12 +409,14 @@ TEST_F (RightClickMenu, FullMenuScreenshot)
 TEST_F (RightClickMenu, EveryTextStandsOutFromItsBackgroundInEveryTheme)
 {
     processor->macroEngine.addLink (1, "global_voice_mute");
+    // The picker marks the macro that already holds the control.
+    processor->macroEngine.addLink (3, "air_mid");
     juce::Component control;
     control.setBounds (120, 20, 80, 30);
     host->addAndMakeVisible (control);
 
     // The fullest control menu, with the binding texts of an unbound control; the small menu of a
-    // control without one; both with a membership line; and the macro picker.
+    // control without one; both with a membership line; and the macro picker with a marked macro.
     const struct
     {
         const char* name;

@@ -90,8 +90,10 @@ public:
                                                [&] (const juce::String& id) { return macroEngine.hasLink (i, id); });
             if (linksAll && ! paramIDs.isEmpty())
             {
-                button->setColour (juce::TextButton::buttonColourId, theme[Palette::onColour].darker (0.35f));
-                button->setColour (juce::TextButton::textColourOffId, theme[Palette::textOn]);
+                const auto fill = theme[Palette::onColour].darker (0.35f);
+                button->setColour (juce::TextButton::buttonColourId, fill);
+                // White can fall to 3 : 1 on a bright theme's darkened on colour: there it turns dark.
+                button->setColour (juce::TextButton::textColourOffId, withContrastAgainst (theme[Palette::textOn], fill, minimumTextContrast));
             }
 
             button->onClick = [this, i] { addToMacro (i); };
