@@ -415,10 +415,10 @@ TEST_F (PadOptionsTest, LabelsFollowAThemeChangeAndScreenshot)
     paneltest::switchTheme (5);
     EXPECT_EQ (panel.titleLabel.findColour (juce::Label::textColourId), getThemeColour (Palette::text));
     EXPECT_EQ (panel.volumeHeading.findColour (juce::Label::textColourId), getThemeColour (Palette::labelText));
-    // The muted grey, lifted where it would be dim on the panel.
+    // The muted grey, lifted where it would be dim on the panel, and still dimmer than the title.
     const auto muted = panel.hotkeyBindingLabel.findColour (juce::Label::textColourId);
     EXPECT_GE (getContrastRatio (muted, getThemeSurfaceColour()), smallTextContrast);
-    EXPECT_LT (std::abs (getRelativeLuminance (muted) - getRelativeLuminance (getThemeColour (Palette::mutedText))), 0.2f);
+    EXPECT_LT (getRelativeLuminance (muted), getRelativeLuminance (getThemeColour (Palette::text)));
 }
 
 TEST_F (PadOptionsTest, EveryTextStandsOutFromItsBackgroundInEveryTheme)

@@ -4,8 +4,10 @@
 #include "engines/FakeGlobalKeyboard.h"
 #include "engines/PresetStores.h"
 #include "processor/SettingsFiles.h"
+#include "ui/ContrastTestHelpers.h"
 #include "ui/ShellFixture.h"
 #include "ui/UiTestHelpers.h"
+#include "ui/look/Contrast.h"
 #include "ui/look/PopupTracking.h"
 
 #include <gtest/gtest.h>
@@ -236,7 +238,10 @@ TEST_F (SettingsWindowTest, GeneralPageShowsWhatIsStoredWithTheirTexts)
     EXPECT_TRUE (f.get<juce::Button> ("hotkeysToggle").getTooltip().startsWith ("Lets hotkey bindings"));
     EXPECT_EQ (labelText (*f.page, "hotkeysLabel"), "Sense hotkeys outside VELMOR's window");
     EXPECT_EQ (f.get<juce::Label> ("reconnectLabel").findColour (juce::Label::textColourId), getTheme (0)[Palette::labelText]);
-    EXPECT_EQ (f.get<juce::Label> ("importStatus").findColour (juce::Label::textColourId), getTheme (0)[Palette::mutedText]);
+    // The muted grey, lifted where it would be dim on the page, and still dimmer than the texts.
+    const auto status = f.get<juce::Label> ("importStatus").findColour (juce::Label::textColourId);
+    EXPECT_GE (getContrastRatio (status, getTheme (0)[Palette::surface]), smallTextContrast);
+    EXPECT_LT (getRelativeLuminance (status), getRelativeLuminance (getTheme (0)[Palette::text]));
 }
 
 TEST_F (SettingsWindowTest, EachControlWritesItsFileAndTheProcessor)
@@ -795,6 +800,12 @@ TEST_F (SettingsWindowTest, ScreenshotsOfBothPagesInEveryTheme)
                 EXPECT_EQ (image.getPixelAt (300, 440), getTheme (theme)[Palette::surface]);
                 EXPECT_LE (uitest::nearestDistance (image, uitest::areaIn (content, child<juce::Label> (content, labelID)),
                                                     getTheme (theme)[entry]), 8);
+                if (page == "general")
+                {
+                    const auto reading = contrasttest::readText (contrasttest::snapshotOver (content, getThemeBackgroundColour()),
+                                                                 uitest::areaIn (content, child<juce::Label> (content, "importStatus")));
+                    EXPECT_GE (reading.ratio, 4.5) << "import status: " << contrasttest::describe (reading);
+                }
                 uitest::writeScreenshot (image, "settings-" + page + "-" + kind + "-" + name);
             };
             shoot ("general", "hotkeysLabel", Palette::labelText);

@@ -3,6 +3,7 @@
 #include "engines/FactoryPresets.h"
 #include "engines/PresetStores.h"
 #include "processor/SettingsFiles.h"
+#include "ui/look/Contrast.h"
 #include "ui/look/Themes.h"
 #include "ui/look/UiFont.h"
 
@@ -60,7 +61,8 @@ GeneralSettingsPage::GeneralSettingsPage (juce::AudioProcessorValueTreeState& tr
 
     importStatus.setComponentID ("importStatus");
     importStatus.setFont (getUiFont (10.0f));
-    importStatus.setColour (juce::Label::textColourId, theme[Palette::mutedText]);
+    // What an import did is worth reading: the muted grey, lifted just enough on the page.
+    importStatus.setColour (juce::Label::textColourId, withContrastAgainst (theme[Palette::mutedText], theme[Palette::surface], smallTextContrast));
     importStatus.setJustificationType (juce::Justification::centredLeft);
     addAndMakeVisible (importStatus);
 
