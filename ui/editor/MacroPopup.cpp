@@ -30,9 +30,11 @@ public:
         label.setMinimumHorizontalScale (0.8f);
         addAndMakeVisible (label);
 
-        // Pure red is dim on the call-out's dark body: it is lightened until it reads.
-        deleteButton.setColour (juce::TextButton::textColourOffId,
-                                withContrastAgainst (juce::Colour (0xffff0000), getCallOutBodyColour(), smallTextContrast));
+        // Delete keeps its red, which the framework's key face leaves at about 3 : 1: the key darkens
+        // instead, as RESET's does.
+        const juce::Colour red (0xffff0000);
+        deleteButton.setColour (juce::TextButton::textColourOffId, red);
+        deleteButton.setColour (juce::TextButton::buttonColourId, withFaceDarkenedFor (getCallOutBodyColour(), red, minimumTextContrast));
         deleteButton.onClick = std::move (onDelete);
         addAndMakeVisible (deleteButton);
     }

@@ -41,3 +41,10 @@ juce::Colour withContrastAgainst (juce::Colour colour, juce::Colour background, 
     }
     return mixed (high);
 }
+
+juce::Colour withFaceDarkenedFor (juce::Colour face, juce::Colour text, float ratio)
+{
+    for (int step = 0; step < 40 && getContrastRatio (text, face.contrasting (0.05f)) < ratio; ++step)
+        face = face.darker (0.15f);
+    return face;
+}

@@ -18,3 +18,7 @@ float getContrastRatio (juce::Colour a, juce::Colour b);
 // enough towards white (on a dark background) or black (on a light one) to reach it, or as far as
 // that goes. Alpha is kept.
 juce::Colour withContrastAgainst (juce::Colour colour, juce::Colour background, float ratio);
+
+// A key's face darkened until a text colour on it reaches the ratio, also while the framework's look
+// lightens the key under the pointer: for a text whose own colour is to stay (the red keys).
+juce::Colour withFaceDarkenedFor (juce::Colour face, juce::Colour text, float ratio);

@@ -12,15 +12,6 @@ namespace
 {
 const juce::Colour resetRed { 0xffff0000 };
 
-// The face darkened until the text on it reaches 4.5 : 1, also while the framework's look lightens
-// the key under the pointer.
-juce::Colour getKeyFaceForText (juce::Colour face, juce::Colour text)
-{
-    for (int step = 0; step < 40 && getContrastRatio (text, face.contrasting (0.05f)) < minimumTextContrast; ++step)
-        face = face.darker (0.15f);
-    return face;
-}
-
 class RightClickPopupContent final : public juce::Component
 {
 public:
@@ -34,7 +25,7 @@ public:
 
         // RESET keeps its red, which the framework's key face leaves at about 3 : 1: the key darkens instead.
         resetButton.setColour (juce::TextButton::textColourOffId, resetRed);
-        resetButton.setColour (juce::TextButton::buttonColourId, getKeyFaceForText (body, resetRed));
+        resetButton.setColour (juce::TextButton::buttonColourId, withFaceDarkenedFor (body, resetRed, minimumTextContrast));
         resetButton.onClick = [this, reset = std::move (onReset)]
         {
             juce::Component::SafePointer<juce::Component> self (this);
