@@ -34,6 +34,19 @@ std::unique_ptr<VoiceDoubler> makeDoubler (bool wild, float amount, float mix = 
     return doubler;
 }
 
+// A unit played, paused through its mix and brought back: it starts again from empty lines and
+// stages, so silence in gives exact silence out, nothing of what it held before the pause.
+template <typename Unit>
+void expectNoReplayAfterAPause (Unit& unit, const std::vector<float>& played, int pauseSamples, int checkedSamples)
+{
+    run (unit, played);
+    unit.setMix (0.0f);
+    run (unit, std::vector<float> ((size_t) pauseSamples, 0.0f));
+    unit.setMix (100.0f);
+    for (float v : run (unit, std::vector<float> ((size_t) checkedSamples, 0.0f)))
+        ASSERT_EQ (v, 0.0f);
+}
+
 // Short-window envelope in dB, one value per millisecond.
 std::vector<double> envelopeDb (const std::vector<float>& x, int windowSamples)
 {
@@ -122,20 +135,13 @@ TEST (VoiceDoubler, WildMotionSwingsEightCentsTimesDepthAtAQuarterHertz)
 TEST (VoiceDoubler, RunsAgainWithoutReplayingOldAudio)
 {
     auto doubler = makeDoubler (false, 100.0f);
-    run (*doubler, harmonicTone (200.0, rate, 20000));
 
     // A pause through the mix, then through the stage not calling it at all (it resets the doubler then).
-    doubler->setMix (0.0f);
-    run (*doubler, std::vector<float> (2048, 0.0f));
-    doubler->setMix (100.0f);
-    auto out = run (*doubler, std::vector<float> (8000, 0.0f));
-    for (float v : out)
-        ASSERT_EQ (v, 0.0f);
+    expectNoReplayAfterAPause (*doubler, harmonicTone (200.0, rate, 20000), 2048, 8000);
 
     run (*doubler, harmonicTone (200.0, rate, 20000));
     doubler->reset();
-    out = run (*doubler, std::vector<float> (8000, 0.0f));
-    for (float v : out)
+    for (float v : run (*doubler, std::vector<float> (8000, 0.0f)))
         ASSERT_EQ (v, 0.0f);
 }
 
@@ -238,12 +244,7 @@ TEST (StereoChorus, RunsAgainWithoutReplayingOldAudio)
     StereoChorus chorus;
     chorus.prepare (rate);
     chorus.setMix (100.0f);
-    run (chorus, whiteNoise (4096, 14));
-    chorus.setMix (0.0f);
-    run (chorus, std::vector<float> (512, 0.0f));
-    chorus.setMix (100.0f);
-    for (float v : run (chorus, std::vector<float> (2048, 0.0f)))
-        ASSERT_EQ (v, 0.0f);
+    expectNoReplayAfterAPause (chorus, whiteNoise (4096, 14), 512, 2048);
 }
 
 //==============================================================================
@@ -364,12 +365,7 @@ TEST (Phaser, RunsAgainWithoutReplayingOldAudio)
     phaser.prepare (rate);
     phaser.setMix (100.0f);
     phaser.setFeedback (100.0f);
-    run (phaser, whiteNoise (4096, 15));
-    phaser.setMix (0.0f);
-    run (phaser, std::vector<float> (1024, 0.0f));
-    phaser.setMix (100.0f);
-    for (float v : run (phaser, std::vector<float> (4096, 0.0f)))
-        ASSERT_EQ (v, 0.0f);
+    expectNoReplayAfterAPause (phaser, whiteNoise (4096, 15), 1024, 4096);
 }
 
 //==============================================================================

@@ -158,6 +158,19 @@ struct ModuleBoxes
     juce::ComboBox control, character, atmosphere, power;
 };
 
+// The bar with every text it can show at once: a user preset with its DELETE key, a lit view key
+// and the help line.
+void showEveryText (TopBar& bar)
+{
+    bar.presetNameButton.setButtonText ("Warm Room");
+    bar.deletePresetButton.setVisible (true);
+    bar.favouriteButton.setButtonText ("Unfavorite");
+    bar.stageButton.setClickingTogglesState (true);
+    bar.stageButton.setToggleState (true, juce::dontSendNotification);
+    bar.stageButton.setButtonText ("Exit stage");
+    bar.showHoverInfo ("BPM -- tempo used to convert Delay's Rate into real time");
+}
+
 MasterPreset userPreset (const juce::String& name)
 {
     MasterPreset preset;
@@ -686,13 +699,7 @@ TEST_F (TopBarTest, ScreenshotsInEveryTheme)
     uitest::writeScreenshot (fresh, "topbar-fresh");
 
     bar.timerCallback();
-    bar.presetNameButton.setButtonText ("Warm Room");
-    bar.deletePresetButton.setVisible (true);
-    bar.favouriteButton.setButtonText ("Unfavorite");
-    bar.stageButton.setClickingTogglesState (true);
-    bar.stageButton.setToggleState (true, juce::dontSendNotification);
-    bar.stageButton.setButtonText ("Exit stage");
-    bar.showHoverInfo ("BPM -- tempo used to convert Delay's Rate into real time");
+    showEveryText (bar);
 
     for (int theme = 0; theme < numThemes; ++theme)
     {
@@ -713,14 +720,7 @@ TEST_F (TopBarTest, EveryTextStandsOutFromItsBackgroundInEveryTheme)
     BarHost host (*processor);
     auto& bar = *host.bar;
 
-    // Every text the bar can show at once: a user preset with its DELETE key, a lit view key, help.
-    bar.presetNameButton.setButtonText ("Warm Room");
-    bar.deletePresetButton.setVisible (true);
-    bar.favouriteButton.setButtonText ("Unfavorite");
-    bar.stageButton.setClickingTogglesState (true);
-    bar.stageButton.setToggleState (true, juce::dontSendNotification);
-    bar.stageButton.setButtonText ("Exit stage");
-    bar.showHoverInfo ("BPM -- tempo used to convert Delay's Rate into real time");
+    showEveryText (bar);
 
     // Each text's area in the host, clear of its key's rim and of the box's outline.
     const auto inHost = [&bar] (juce::Rectangle<int> area) { return area + bar.getPosition(); };
